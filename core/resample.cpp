@@ -1,0 +1,214 @@
+#include "core/resample.h"
+
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+#include "core/baseException.h"
+#include "core/imageDataCheck.h"
+
+namespace {
+
+constexpr double pi = 3.14159265358979323846;
+
+// Folds x into [0, period] with the result of the repeated single-precision
+// steps "while x < 0 add the period, then while x > period subtract it": a
+// positive whole multiple of the period ends at the period, a negative one at
+// 0. Those steps are exact until the last one while |x| < 2^24 (the period is
+// a whole number), so the exact remainder reproduces them; fmod keeps that
+// remainder exact and bounds the time for huge positions, where the plain
+// steps would round at every turn or never end. A position that is not finite
+// has no place in the image and folds to 0.
+inline float foldPosition(float x, float period) {
+  if (x >= 0.0f && x <= period) return x;
+  if (x < 0.0f) {
+    if (x >= -period) return x + period;
+    if (!std::isfinite(x)) return 0.0f;
+    const float rest = static_cast<float>(std::fmod(static_cast<double>(x), static_cast<double>(period)));
+    return rest < 0.0f ? rest + period : 0.0f;
+  }
+  if (x > period) {
+    const float once = x - period;
+    if (once <= period) return once;
+    if (!std::isfinite(x)) return 0.0f;
+    const float rest = static_cast<float>(std::fmod(static_cast<double>(x), static_cast<double>(period)));
+    return rest == 0.0f ? period : rest;
+  }
+  return 0.0f;  // NaN
+}
+
+// Lower neighbour of a folded position; x >= 0, so truncation is the floor.
+// A position on the last row (or column) is interpolated between the last two
+// with a fraction of 1. The clamp also covers a period that rounded above
+// size - 1 in single precision.
+inline int64_t lowerIndex(float x, int64_t size) {
+  const int64_t k = static_cast<int64_t>(x);
+  return k >= size - 1 ? size - 2 : k;
+}
+
+// The sampler without its checks, for the per-pixel loops: the image has at
+// least two rows and columns and its data holds them all.
+template <typename T>
+class wrapSampler {
+public:
+  explicit wrapSampler(const imageReal<T>& image)
+      : values(image.data.data.get()),
+        rows(image.shape[0]),
+        cols(image.shape[1]),
+        rowPeriod(static_cast<float>(rows - 1)),
+        colPeriod(static_cast<float>(cols - 1)) {}
+
+  float at(float r, float c) const {
+    r = foldPosition(r, rowPeriod);
+    c = foldPosition(c, colPeriod);
+    const int64_t i0 = lowerIndex(r, rows);
+    const int64_t j0 = lowerIndex(c, cols);
+    const float fr = r - static_cast<float>(i0);
+    const float fc = c - static_cast<float>(j0);
+    const T* top = values + i0 * cols + j0;
+    const T* bottom = top + cols;
+    const float p00 = static_cast<float>(top[0]);
+    const float p01 = static_cast<float>(top[1]);
+    const float p10 = static_cast<float>(bottom[0]);
+    const float p11 = static_cast<float>(bottom[1]);
+    const float a = (p10 - p00) * fr + p00;
+    const float b = (p11 - p01) * fr + p01;
+    return (b - a) * fc + a;
+  }
+
+private:
+  const T* values;
+  int64_t rows;
+  int64_t cols;
+  float rowPeriod;
+  float colPeriod;
+};
+
+// False for an empty image (nothing to sample); refuses images whose period
+// would be 0 and images whose data does not hold their shape.
+template <typename T>
+bool checkSampled(const imageReal<T>& image) {
+  const int64_t rows = image.shape[0];
+  const int64_t cols = image.shape[1];
+  if (rows == 0 || cols == 0) return false;
+  if (rows < 2 || cols < 2) throw baseException("Error: Image should have at least two rows and two columns!");
+  if (!dataHoldsShape(image)) throw baseException("Error: Data and shape are not matched!");
+  return true;
+}
+
+}  // namespace
+
+template <typename T>
+T interBiLinear2Loop(const imageReal<T>& image, float row, float col) {
+  if (!checkSampled(image)) throw baseException("Error: Image should have at least two rows and two columns!");
+  return static_cast<T>(wrapSampler<T>(image).at(row, col));
+}
+
+template <typename T>
+imageReal<T> warp(const imageReal<T>& image, const float m[3][3]) {
+  const bool sampled = checkSampled(image);
+  const float a = m[0][0];
+  const float b = m[0][1];
+  const float tr = m[0][2];
+  const float d = m[1][0];
+  const float e = m[1][1];
+  const float tc = m[1][2];
+  const float det = a * e - b * d;
+  if (det == 0.0f) throw baseException("Error: Transform is not invertible!");
+  imageReal<T> result(image.shape);
+  if (!sampled) return result;
+
+  // The inverse map, once per call: destination (i, j) reads source (u, v).
+  const float uRow = e / det;
+  const float uCol = -b / det;
+  const float uOffset = (b * tc - e * tr) / det;
+  const float vRow = -d / det;
+  const float vCol = a / det;
+  const float vOffset = (d * tr - a * tc) / det;
+
+  const wrapSampler<T> sampler(image);
+  const int64_t rows = image.shape[0];
+  const int64_t cols = image.shape[1];
+  T* out = result.data.data.get();
+  for (int64_t i = 0; i < rows; ++i) {
+    const float fi = static_cast<float>(i);
+    const float uFromRow = uRow * fi;
+    const float vFromRow = vRow * fi;
+    T* line = out + i * cols;
+    for (int64_t j = 0; j < cols; ++j) {
+      const float fj = static_cast<float>(j);
+      const float u = (uFromRow + uCol * fj) + uOffset;
+      const float v = (vFromRow + vCol * fj) + vOffset;
+      line[j] = static_cast<T>(sampler.at(u, v));
+    }
+  }
+  return result;
+}
+
+template <typename T>
+imageReal<T> rotate(const imageReal<T>& image, float deg) {
+  // The angle is negated because the map below runs with row 0 at the top:
+  // turning the display counter-clockwise is a clockwise turn in (row, col).
+  float t = -deg / 360.0f;
+  t = t * 2.0f;
+  t = static_cast<float>(static_cast<double>(t) * pi);
+  const float cs = std::cos(t);
+  const float sn = std::sin(t);
+  const float r2 = static_cast<float>(image.shape[0] / 2);
+  const float c2 = static_cast<float>(image.shape[1] / 2);
+  const float m[3][3] = {{cs, sn, (r2 - r2 * cs) - c2 * sn}, {-sn, cs, (c2 - c2 * cs) + r2 * sn}, {0.0f, 0.0f, 1.0f}};
+  return warp(image, m);
+}
+
+template <typename T>
+imageReal<T> shift(const imageReal<T>& image, float a, float b) {
+  const float m[3][3] = {{1.0f, 0.0f, a}, {0.0f, 1.0f, b}, {0.0f, 0.0f, 1.0f}};
+  return warp(image, m);
+}
+
+template <typename T>
+imageReal<T> polarBack(const imageReal<T>& image, bool logRadius) {
+  imageReal<T> result(image.shape);
+  if (!checkSampled(image)) return result;
+  const int64_t rows = image.shape[0];
+  const int64_t cols = image.shape[1];
+  const float r2 = static_cast<float>(rows / 2);
+  const float c2 = static_cast<float>(cols / 2);
+  const float rMax = static_cast<float>(std::sqrt(static_cast<double>(r2) * r2 + static_cast<double>(c2) * c2));
+  const float logMax = std::log(rMax);
+
+  // The radii are the same on every row. The log radius multiplies by j before
+  // dividing by cols, the linear one divides first: each rounds in its own order.
+  std::vector<float> radius(static_cast<size_t>(cols));
+  for (int64_t j = 0; j < cols; ++j) {
+    const float fj = static_cast<float>(j);
+    const float fcols = static_cast<float>(cols);
+    radius[static_cast<size_t>(j)] = logRadius ? std::exp(logMax * fj / fcols) : fj / fcols * rMax;
+  }
+
+  const wrapSampler<T> sampler(image);
+  T* out = result.data.data.get();
+  for (int64_t i = 0; i < rows; ++i) {
+    const float fraction = static_cast<float>(i) / static_cast<float>(rows);
+    const double theta = 2.0 * pi * static_cast<double>(fraction);
+    const double sn = std::sin(theta);
+    const double cs = std::cos(theta);
+    T* line = out + i * cols;
+    for (int64_t j = 0; j < cols; ++j) {
+      const double rho = radius[static_cast<size_t>(j)];
+      // Row 0 is at the top, so a growing angle moves up: the row offset is subtracted.
+      const float r = static_cast<float>(static_cast<double>(r2) - rho * sn);
+      const float c = static_cast<float>(static_cast<double>(c2) + rho * cs);
+      line[j] = static_cast<T>(sampler.at(r, c));
+    }
+  }
+  return result;
+}
+
+template float interBiLinear2Loop<float>(const imageReal<float>&, float, float);
+template double interBiLinear2Loop<double>(const imageReal<double>&, float, float);
+template imageReal<float> warp<float>(const imageReal<float>&, const float[3][3]);
+template imageReal<float> rotate<float>(const imageReal<float>&, float);
+template imageReal<float> shift<float>(const imageReal<float>&, float, float);
+template imageReal<float> polarBack<float>(const imageReal<float>&, bool);
+template imageReal<double> polarBack<double>(const imageReal<double>&, bool);
