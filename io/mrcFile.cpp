@@ -1,0 +1,323 @@
+#include "io/mrcFile.h"
+
+#include <algorithm>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <limits>
+
+namespace {
+
+// Values move between the stream and memory in blocks of this many bytes, so
+// that a damaged size never asks for more memory than the file can fill.
+constexpr int64_t mrcBlockBytes = int64_t(1) << 20;
+
+// Bytes of one value in the file; 0 for a mode the system does not know.
+int32_t mrcBytesPerValue(int32_t mode) {
+  switch (mode) {
+    case 0:
+      return 1;
+    case 1:
+      return 2;
+    case 2:
+      return 4;
+    case 3:
+      return 4;
+    case 4:
+      return 8;
+    case 6:
+      return 2;
+    default:
+      return 0;
+  }
+}
+
+bool isComplexMode(int32_t mode) { return mode == 3 || mode == 4; }
+
+// True when all three axis numbers differ from column, row, section order.
+bool axesRotated(const mrcHeader& h) { return h.mapc != 1 && h.mapr != 2 && h.maps != 3; }
+
+bool axisNumbersValid(const mrcHeader& h) {
+  const auto valid = [](int32_t a) { return a >= 1 && a <= 3; };
+  return valid(h.mapc) && valid(h.mapr) && valid(h.maps);
+}
+
+[[noreturn]] void refuseTruncated() { throw baseException("Error: MRC file is truncated!"); }
+
+// The checks on a header whose identifier and mode have been accepted, for the
+// points a damaged file can get wrong: a short header, axis numbers that cannot
+// index the size triples, negative sizes, and a value count or byte count too
+// large to hold. Returns the number of data bytes the header announces.
+int64_t checkMrcHeader(const mrcHeader& h, bool headerComplete, int32_t bytesPerValue) {
+  if (!headerComplete) refuseTruncated();
+  if (axesRotated(h) && !axisNumbersValid(h)) throw baseException("Error: MRC axis numbers are out of range!");
+  if (h.nx < 0 || h.ny < 0 || h.nz < 0) throw baseException("Error: MRC file has a negative size!");
+  // Every partial product of the sizes must fit too (the stack and image code
+  // forms rows*cols and count*rows), hence the product of the non-zero sizes.
+  const int64_t limit = std::numeric_limits<sizeInt>::max();
+  int64_t product = 1;
+  bool anyZero = false;
+  for (const int32_t s : {h.nx, h.ny, h.nz}) {
+    if (s == 0) {
+      anyZero = true;
+      continue;
+    }
+    if (product > limit / s) throw baseException("Error: MRC file holds more values than this build supports!");
+    product *= s;
+  }
+  const int64_t count = anyZero ? 0 : product;
+  if (count > std::numeric_limits<int64_t>::max() / bytesPerValue)
+    throw baseException("Error: MRC file holds more values than this build supports!");
+  return count * bytesPerValue;
+}
+
+// Bytes between the read position and the end, or -1 when the stream cannot
+// seek (a pipe); the read position is left where it was.
+int64_t bytesLeftIn(std::istream& stream) {
+  std::streambuf* buffer = stream.rdbuf();
+  if (buffer == nullptr) return -1;
+  const std::streampos here = buffer->pubseekoff(0, std::ios::cur, std::ios::in);
+  if (here == std::streampos(-1)) return -1;
+  const std::streampos end = buffer->pubseekoff(0, std::ios::end, std::ios::in);
+  if (buffer->pubseekpos(here, std::ios::in) != here) return 0;
+  if (end == std::streampos(-1)) return -1;
+  return static_cast<int64_t>(end - here);
+}
+
+// Reads n values of the mode's element type and stores them as floats.
+// False when the stream runs out first.
+bool readValues(std::istream& stream, int32_t mode, float* out, int64_t n) {
+  if (mode == 2) {
+    char* to = reinterpret_cast<char*>(out);
+    for (int64_t left = n * int64_t(sizeof(float)); left > 0;) {
+      const int64_t block = std::min(left, mrcBlockBytes);
+      stream.read(to, block);
+      if (stream.gcount() != block) return false;
+      to += block;
+      left -= block;
+    }
+    return true;
+  }
+  const int64_t width = mrcBytesPerValue(mode);
+  std::vector<unsigned char> bytes(static_cast<size_t>(std::min(n * width, mrcBlockBytes)));
+  const int64_t blockValues = mrcBlockBytes / width;
+  for (int64_t done = 0; done < n;) {
+    const int64_t m = std::min(n - done, blockValues);
+    stream.read(reinterpret_cast<char*>(bytes.data()), m * width);
+    if (stream.gcount() != m * width) return false;
+    const unsigned char* from = bytes.data();
+    float* to = out + done;
+    if (mode == 0) {
+      for (int64_t k = 0; k < m; ++k) {
+        int8_t v;
+        std::memcpy(&v, from + k, 1);
+        to[k] = static_cast<float>(v);
+      }
+    } else if (mode == 1) {
+      for (int64_t k = 0; k < m; ++k) {
+        int16_t v;
+        std::memcpy(&v, from + 2 * k, 2);
+        to[k] = static_cast<float>(v);
+      }
+    } else {
+      for (int64_t k = 0; k < m; ++k) {
+        uint16_t v;
+        std::memcpy(&v, from + 2 * k, 2);
+        to[k] = static_cast<float>(v);
+      }
+    }
+    done += m;
+  }
+  return true;
+}
+
+}  // namespace
+
+mrcFile::mrcFile(const stackReal<float>& stack) : dataReal(stack) {
+  setSizes(stack.shape[0], stack.shape[1], stack.shape[2]);
+  update();
+}
+
+mrcFile::mrcFile(const imageReal<float>& image) : mrcFile(image2Stack(image)) {}
+
+mrcFile::mrcFile(const stackComplex& stack) : dataComplex(stack), isReal(false) {
+  header.mode = mrcModeComplexFloat;
+  setSizes(stack.shape[0], stack.shape[1], stack.shape[2]);
+  update();
+}
+
+mrcFile::mrcFile(const imageComplex& image) : mrcFile(image2Stack(image)) {}
+
+// The header words are 32-bit; a stack dimension beyond them would be written
+// as a wrapped size, giving a file whose header contradicts its data.
+void mrcFile::setSizes(sizeInt count, sizeInt rows, sizeInt cols) {
+  const int64_t limit = std::numeric_limits<int32_t>::max();
+  if (static_cast<int64_t>(count) > limit || static_cast<int64_t>(rows) > limit || static_cast<int64_t>(cols) > limit)
+    throw baseException("Error: Image stack is too large for an MRC file!");
+  header.nx = static_cast<int32_t>(cols);
+  header.ny = static_cast<int32_t>(rows);
+  header.nz = static_cast<int32_t>(count);
+}
+
+void mrcFile::setData(const stackReal<float>& stack) {
+  setSizes(stack.shape[0], stack.shape[1], stack.shape[2]);
+  dataReal = stack;
+  dataComplex = stackComplex();
+  isReal = true;
+  update();
+}
+
+void mrcFile::setData(const stackComplex& stack) {
+  setSizes(stack.shape[0], stack.shape[1], stack.shape[2]);
+  dataReal = stackReal<float>();
+  dataComplex = stack;
+  isReal = false;
+  update();
+}
+
+void mrcFile::update() {
+  if (!isReal) {
+    // Markers, not statistics: nothing is computed from complex values.
+    header.dmin = -1.0f;
+    header.dmax = -2.0f;
+    header.dmean = -3.0f;
+    header.rms = -1.0f;
+    return;
+  }
+  const sizeInt n = dataReal.data.size;
+  const float* values = dataReal.data.data.get();
+  const double count = static_cast<double>(n);
+  float low = std::numeric_limits<float>::infinity();
+  float high = -std::numeric_limits<float>::infinity();
+  // The mean is a float running sum of the double quotients x/n, rounded back
+  // to float at every step; this rounding is what files carry, keep it.
+  float mean = 0.0f;
+  for (sizeInt k = 0; k < n; ++k) {
+    const float x = values[k];
+    if (x < low) low = x;
+    if (x > high) high = x;
+    mean = static_cast<float>(static_cast<double>(mean) + static_cast<double>(x) / count);
+  }
+  header.dmin = low;
+  header.dmax = high;
+  header.dmean = mean;
+}
+
+void mrcFile::read(std::istream& stream) {
+  const bool headerComplete = header.read(stream);
+  if (std::memcmp(header.map, "MAP ", sizeof header.map) != 0)
+    throw baseException("Error: MAP identifier of file type is wrong!");
+
+  if (axesRotated(header)) {
+    std::cout << "Note: File not saved in Column-Row-Stack order and it will be converted to CRS order!" << std::endl;
+    // Axis numbers outside 1..3 never index the triples; the header check
+    // below refuses such a file once the mode has been tested.
+    if (axisNumbersValid(header)) {
+      const int32_t order[3] = {header.mapc - 1, header.mapr - 1, header.maps - 1};
+      int32_t sizes[3] = {header.nx, header.ny, header.nz};
+      int32_t starts[3] = {header.nxstart, header.nystart, header.nzstart};
+      int32_t samples[3] = {header.mx, header.my, header.mz};
+      arrayArrange(sizes, order, 3);
+      arrayArrange(starts, order, 3);
+      arrayArrange(samples, order, 3);
+      arrayArrange(header.cella, order, 3);
+      arrayArrange(header.cellb, order, 3);
+      header.nx = sizes[0];
+      header.ny = sizes[1];
+      header.nz = sizes[2];
+      header.nxstart = starts[0];
+      header.nystart = starts[1];
+      header.nzstart = starts[2];
+      header.mx = samples[0];
+      header.my = samples[1];
+      header.mz = samples[2];
+    }
+  }
+
+  const int32_t bytesPerValue = mrcBytesPerValue(header.mode);
+  if (bytesPerValue == 0) throw baseException("Error: MRC Mode value is invalid!");
+  const int64_t dataBytes = checkMrcHeader(header, headerComplete, bytesPerValue);
+  const sizeInt shape[3] = {header.nz, header.ny, header.nx};
+
+  if (isComplexMode(header.mode)) {
+    isReal = false;
+    if (dataBytes > 0) throw baseException("Error: Complex value is not supported now!");
+    dataComplex = stackComplex(shape);
+    return;
+  }
+  isReal = true;
+  readRealValues(stream, header.mode, shape, dataBytes);
+}
+
+void mrcFile::readRealValues(std::istream& stream, int32_t mode, const sizeInt* shape, int64_t dataBytes) {
+  const int64_t count = dataBytes / mrcBytesPerValue(mode);
+  const int64_t left = bytesLeftIn(stream);
+  if (left >= 0) {
+    // Known length: a short file is refused before anything is allocated.
+    if (left < dataBytes) refuseTruncated();
+    stackReal<float> values(shape);
+    if (!readValues(stream, mode, values.data.data.get(), count)) refuseTruncated();
+    dataReal = std::move(values);
+    return;
+  }
+  // A pipe cannot tell its length: gather block by block, so memory grows only
+  // with the bytes that actually arrive.
+  std::vector<float> gathered;
+  const int64_t blockValues = mrcBlockBytes / mrcBytesPerValue(mode);
+  for (int64_t done = 0; done < count;) {
+    const int64_t m = std::min(count - done, blockValues);
+    gathered.resize(static_cast<size_t>(done + m));
+    if (!readValues(stream, mode, gathered.data() + done, m)) refuseTruncated();
+    done += m;
+  }
+  stackReal<float> values(shape);
+  std::copy(gathered.begin(), gathered.end(), values.data.data.get());
+  dataReal = std::move(values);
+}
+
+void mrcFile::read(const std::string& path) {
+  std::ifstream file(path, std::ios::in | std::ios::binary);
+  if (!file) throw baseException("Error: Unable to read MRC file of " + path + "!");
+  read(file);
+  file.close();
+  update();
+}
+
+void mrcFile::write(std::ostream& stream) {
+  update();
+  header.write(stream, isReal ? mrcModeFloat : mrcModeComplexFloat);
+  if (isReal) {
+    // Floats go out as they lie in memory, in blocks.
+    const char* from = reinterpret_cast<const char*>(dataReal.data.data.get());
+    for (int64_t left = int64_t(dataReal.data.size) * int64_t(sizeof(float)); left > 0 && stream;) {
+      const int64_t block = std::min(left, mrcBlockBytes);
+      stream.write(from, block);
+      from += block;
+      left -= block;
+    }
+    return;
+  }
+  // Complex values go out as float pairs, real part first.
+  const int64_t n = dataComplex.data.size;
+  const int64_t blockValues = mrcBlockBytes / int64_t(2 * sizeof(float));
+  std::vector<float> pairs(static_cast<size_t>(2 * std::min(n, blockValues)));
+  for (int64_t done = 0; done < n && stream;) {
+    const int64_t m = std::min(n - done, blockValues);
+    for (int64_t k = 0; k < m; ++k) {
+      pairs[static_cast<size_t>(2 * k)] = static_cast<float>(dataComplex.data.data[done + k][0]);
+      pairs[static_cast<size_t>(2 * k + 1)] = static_cast<float>(dataComplex.data.data[done + k][1]);
+    }
+    stream.write(reinterpret_cast<const char*>(pairs.data()), m * int64_t(2 * sizeof(float)));
+    done += m;
+  }
+}
+
+void mrcFile::write(const std::string& path) {
+  const auto refuse = [&path]() { throw baseException("Error: Unable to write MRC file of " + path + "!"); };
+  std::ofstream file(path, std::ios::out | std::ios::binary | std::ios::trunc);
+  if (!file) refuse();
+  write(file);
+  // Closing flushes the last block: a full disk may only show here.
+  file.close();
+  if (!file) refuse();
+}
