@@ -1,0 +1,107 @@
+#include "align/directAlignment.h"
+
+#include <cmath>
+
+#include "align/angleCompletion.h"
+#include "align/shiftEstimate.h"
+#include "core/correntropy.h"
+#include "core/polar.h"
+#include "core/resample.h"
+#include "core/sizeInt.h"
+
+namespace {
+
+constexpr double pi = 3.14159265358979323846;
+
+// A step below one pixel and one degree leaves nothing for the next iteration.
+bool chainSettled(double deltaRow, double deltaCol, double deltaAngle) {
+  return std::fabs(deltaRow) < 1.0 && std::fabs(deltaCol) < 1.0 && deltaAngle < 1.0;
+}
+
+}  // namespace
+
+phi rotateFFTX(const imageReal<float>& fixed, const imageReal<float>& moving) {
+  return phi{bestAngle(polarCorrelation(fixed, moving)), 0.0, 0.0};
+}
+
+phi addRotationStep(const phi& record, double deltaAngle) {
+  // The working image is shift(rotate(moving, angle), s); turning it by d
+  // about the centre gives shift(rotate(moving, angle + d), R(d) s), with R(d)
+  // the counter-clockwise turn as displayed in (row, column) coordinates.
+  const double t = deltaAngle * pi / 180.0;
+  const double cs = std::cos(t);
+  const double sn = std::sin(t);
+  return phi{record.angle + deltaAngle, record.rowShift * cs - record.colShift * sn,
+             record.rowShift * sn + record.colShift * cs};
+}
+
+double reduceDirectAngle(double angle) {
+  // The chain reaches at most two turns; the guards only keep a fed-in
+  // infinity or huge value from looping forever.
+  if (!std::isfinite(angle)) return angle;
+  if (angle > 360.0 * 1024.0) angle = std::fmod(angle, 360.0);
+  while (angle > 360.0) angle -= 360.0;
+  return angle;
+}
+
+phi limitDirectShift(const phi& record) {
+  if constexpr (isSmallBuild) {
+    if (std::fabs(record.rowShift) > largestTrustedShift || std::fabs(record.colShift) > largestTrustedShift)
+      return phi{record.angle, 0.0, 0.0};
+  }
+  return record;
+}
+
+directChain runDirectChain(const imageReal<float>& moving, bool translationFirst, const directChainSteps& steps) {
+  directChain chain;
+  chain.working = moving;
+  double deltaRow = 0.0;
+  double deltaCol = 0.0;
+  double deltaAngle = 0.0;
+
+  const auto translationStep = [&]() {
+    const phi s = steps.translation(chain.working);
+    deltaRow = s.rowShift;
+    deltaCol = s.colShift;
+    chain.working = shift(chain.working, static_cast<float>(deltaRow), static_cast<float>(deltaCol));
+    // A shift applied after the turn adds to the record as it is.
+    chain.record.rowShift += deltaRow;
+    chain.record.colShift += deltaCol;
+  };
+  const auto rotationStep = [&]() {
+    deltaAngle = steps.rotation(chain.working);
+    chain.working = rotate(chain.working, static_cast<float>(deltaAngle));
+    chain.record = addRotationStep(chain.record, deltaAngle);
+  };
+
+  while (chain.iterations < directChainIterations) {
+    ++chain.iterations;
+    if (translationFirst) {
+      translationStep();
+      rotationStep();
+    } else {
+      rotationStep();
+      translationStep();
+    }
+    chain.record.angle = reduceDirectAngle(chain.record.angle);
+    if (chainSettled(deltaRow, deltaCol, deltaAngle)) break;
+  }
+  return chain;
+}
+
+directChain runDirectChain(const imageReal<float>& fixed, const imageReal<float>& moving, bool translationFirst) {
+  directChainSteps steps;
+  steps.translation = [&fixed](const imageReal<float>& working) { return shiftFFTX(fixed, working); };
+  steps.rotation = [&fixed](const imageReal<float>& working) { return rotateFFTX(fixed, working).angle; };
+  return runDirectChain(moving, translationFirst, steps);
+}
+
+phi alignFFTX(const imageReal<float>& fixed, const imageReal<float>& moving) {
+  const directChain first = runDirectChain(fixed, moving, true);
+  const directChain second = runDirectChain(fixed, moving, false);
+  // Both records are scored on the untouched moving image; a tie goes to the
+  // chain that starts with the rotation.
+  const float firstScore = correntropy(fixed, applyPhi(moving, first.record));
+  const float secondScore = correntropy(fixed, applyPhi(moving, second.record));
+  return limitDirectShift(firstScore > secondScore ? first.record : second.record);
+}
