@@ -1,3 +1,7 @@
 #include "app/program.h"
+#include "core/allocatorTuning.h"
 
-int main(int argc, char** argv) { return runProgram(argc, argv); }
+int main(int argc, char** argv) {
+  tuneAllocator();
+  return runProgram(argc, argv);
+}

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// Number options are read the way strtol and strtof read them: leading white
+// space is skipped, a sign and the longest number that follows are taken, and
+// whatever stands behind the number is ignored ("12px" is 12). A value without
+// a number, or one that does not fit the type, is refused with a message that
+// names the option.
+
+// A decimal integer in the 32-bit range.
+int32_t integerOption(const std::string& option, const std::string& value);
+
+// A float; a value whose magnitude overflows or underflows a float is refused.
+float floatOption(const std::string& option, const std::string& value);

@@ -1,0 +1,329 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "align/directAlignment.h"
+#include "align/localMaximum.h"
+#include "align/mainDirection.h"
+#include "align/parameterRows.h"
+#include "align/reference.h"
+#include "align/refinement.h"
+#include "align/widthEstimation.h"
+#include "core/circularMask.h"
+#include "core/correntropy.h"
+#include "io/imageName.h"
+#include "tests/app/runFixtures.h"
+#include "tests/support/runCapture.h"
+
+namespace {
+
+using namespace runFixtures;
+
+constexpr alignMethodPeak peakMethod = alignPeak;
+constexpr alignMethodShape shapeMethod = alignShape;
+constexpr int32_t smallCount = 12;
+
+std::string pathLines(const std::string& in, const std::string& out) {
+  return "Input path: " + in + "\nOutput path: " + out + "\n";
+}
+
+// The last line is the CPU time: "Align time:" and a non-negative number, no
+// blank between. Returns the lines before it.
+std::string withoutTimeLine(const std::string& out) {
+  const std::string key = "Align time:";
+  const std::string::size_type at = out.rfind(key);
+  if (at == std::string::npos || (at > 0 && out[at - 1] != '\n') || out.back() != '\n') {
+    ADD_FAILURE() << "no time line at the end of:\n" << out;
+    return out;
+  }
+  const std::string number = out.substr(at + key.size(), out.size() - at - key.size() - 1);
+  char* end = nullptr;
+  const double seconds = std::strtod(number.c_str(), &end);
+  EXPECT_TRUE(!number.empty() && number[0] != ' ' && *end == '\0' && seconds >= 0.0) << number;
+  return out.substr(0, at);
+}
+
+// The rows of a parameter table, after its ten header lines.
+std::vector<std::string> tableRows(const std::string& path) {
+  std::vector<std::string> all = lines(readText(path));
+  if (all.size() < 10) return {};
+  return std::vector<std::string>(all.begin() + 10, all.end());
+}
+
+imageReal<float> masked(const imageReal<float>& image) {
+  return image * circularMask(image.shape, static_cast<double>(image.rows() / 2));
+}
+
+class alignmentRun : public testing::Test {
+protected:
+  void SetUp() override {
+    small = sampleImages(smallCount);
+    writeStack(small, folder / "small.mrcs");
+    writeStack(image2Stack(readStack(sampleReferencePath()).pieceGet(0)), folder / "ref.mrcs");
+    // The list takes the images in reverse order from the small stack.
+    for (int32_t i = smallCount; i >= 1; --i) listNames.push_back(std::to_string(i) + "@" + (folder / "small.mrcs"));
+    writeImageList(folder / "list.xmd", listNames);
+    for (int32_t i = smallCount - 1; i >= 0; --i) listImages.push_back(small.pieceGet(i));
+  }
+
+  scratchFolder folder;
+  stackReal<float> small;
+  std::vector<std::string> listNames;
+  std::vector<imageReal<float>> listImages;
+};
+
+struct printedCase {
+  const char* name;
+  std::vector<std::string> options;  // after -i, -o; "@" stands for the scratch folder
+  bool viaList;
+  std::vector<std::string> printed;  // the lines between the paths and the time
+  bool table;                        // -x True among the options
+};
+
+std::string placed(const std::string& text, const std::string& folder) {
+  const std::string::size_type at = text.find('@');
+  return at == std::string::npos ? text : text.substr(0, at) + folder + text.substr(at + 1);
+}
+
+// Every combination the run offers writes the reference and the aligned stack
+// (and the table when asked), and prints the parameters it used.
+TEST_F(alignmentRun, printsItsParametersAndWritesItsFiles) {
+  // Widths are estimated on images 0 .. count/10 of the input.
+  const stackReal<float> tenth = small.pieces(0, smallCount / 10);
+  const std::string lmEstimate = std::to_string(circleEstimatePeak(tenth, false));
+  const std::string lmFineEstimate = std::to_string(circleEstimatePeak(tenth, true));
+  const std::string mdEstimate = std::to_string(circleEstimateShape(tenth, 2, 0.5f, false));
+
+  const std::vector<printedCase> cases = {
+      {"lmEstimated", {"-m", "LM", "-x", "True"}, false, {"Estimated high-pass width: " + lmEstimate}, true},
+      {"lmFineEstimated", {"-m", "LM", "-f", "True", "-r", "RFAA"}, false,
+       {"Estimated high-pass width: " + lmFineEstimate}, false},
+      {"lmGivenWithLetters", {"-m", "LM", "-wh", " 5px", "-u", "False", "-r", "@/ref.mrcs"}, false,
+       {"Input high-pass width: 5"}, false},
+      {"lmList", {"-m", "LM", "-wh", "4", "-x", "True", "-r", "RFAA"}, true, {"Input high-pass width: 4"}, true},
+      {"mdLowOnly", {"-m", "MD", "-wl", "6", "-x", "True", "-r", "XMIPP"}, false, {"Input low-pass width: 6"}, true},
+      {"mdThresholdBeforeHigh", {"-m", "MD", "-th", "0.5", "-wh", "2", "-u", "False"}, false,
+       {"Input high-pass width: 2", "Input threshold: 0.5", "Estimated low-pass width: " + mdEstimate}, false},
+      {"mdSmallThreshold", {"-m", "MD", "-th", "1e-05", "-wl", "7", "-f", "True", "-r", "RFAA"}, true,
+       {"Input threshold: 1e-05", "Input low-pass width: 7"}, false},
+      {"daWidthIgnored", {"-m", "DA", "-wh", "oops", "-x", "True", "-r", "@/ref.mrcs"}, false, {}, true},
+      {"daRfaaFixed", {"-m", "DA", "-r", "RFAA", "-u", "False", "-x", "True"}, true, {}, true},
+      {"daFine", {"-m", "DA", "-f", "True", "-x", "False"}, false, {}, false},
+  };
+  for (const printedCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string in = c.viaList ? folder / "list.xmd" : folder / "small.mrcs";
+    const std::string out = folder / (std::string(c.name) + ".aligned.mrcs");
+    const std::string base = folder / c.name;
+    std::vector<std::string> args = {"-i", in, "-o", out};
+    for (const std::string& o : c.options) args.push_back(placed(o, folder.path()));
+    const capturedRun run = runInProcess(args);
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    std::string expected = pathLines(in, out);
+    for (const std::string& line : c.printed) expected += line + "\n";
+    EXPECT_EQ(withoutTimeLine(run.out), expected);
+
+    const stackReal<float> aligned = readStack(out);
+    const stackReal<float> ref = readStack(base + "_ref.mrcs");
+    EXPECT_EQ(aligned.count(), smallCount);
+    EXPECT_EQ(aligned.rows(), 64);
+    EXPECT_EQ(aligned.cols(), 64);
+    ASSERT_EQ(ref.count(), 1);
+    EXPECT_EQ(ref.rows(), 64);
+    EXPECT_EQ(ref.cols(), 64);
+    // Whatever the update flag, the final reference is the aligned stack's mean.
+    EXPECT_TRUE(sameValues(ref, image2Stack(aligned.stackAvg())));
+
+    const std::vector<std::string> rows = tableRows(base + "_alignment.xmd");
+    if (!c.table) {
+      EXPECT_TRUE(rows.empty());
+      continue;
+    }
+    ASSERT_EQ(rows.size(), static_cast<size_t>(smallCount));
+    for (int32_t i = 0; i < smallCount; ++i) {
+      const std::string name = c.viaList ? listNames[static_cast<size_t>(i)] : zfill(std::to_string(i + 1), 6) + "@" + in;
+      EXPECT_EQ(rows[static_cast<size_t>(i)].rfind(name + "     ", 0), 0u) << rows[static_cast<size_t>(i)];
+    }
+  }
+}
+
+// With a reference read from a file the run is two refinement passes, the
+// mean, and the table from the unaligned images: the files must match those
+// steps done here with the same parameters, which catches any parameter
+// passed in the wrong place.
+struct pipelineCase {
+  const char* name;
+  std::vector<std::string> options;
+  bool update;
+};
+
+TEST_F(alignmentRun, fileReferenceRunIsTwoRefinementsAndTheMean) {
+  const std::vector<pipelineCase> cases = {
+      {"lm", {"-m", "LM", "-wh", "4", "-f", "True"}, true},
+      {"md", {"-m", "MD", "-wl", "9", "-wh", "3", "-th", "0.25"}, false},
+      {"da", {"-m", "DA", "-u", "True"}, true},
+  };
+  const imageReal<float> start = readStack(folder / "ref.mrcs").pieceGet(0);
+  for (const pipelineCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string base = folder / c.name;
+    std::vector<std::string> args = {"-i", folder / "small.mrcs", "-o", base + ".mrcs", "-r", folder / "ref.mrcs",
+                                     "-x", "True"};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    if (!c.update) args.insert(args.end(), {"-u", "False"});
+    const capturedRun run = runInProcess(args);
+    ASSERT_EQ(run.status, 0) << run.err;
+
+    stackReal<float> stack = small;
+    imageReal<float> ref = start;
+    std::vector<std::string> names;
+    generateInfo(folder / "small.mrcs", smallCount, names);
+    const std::string expectedBase = folder / (std::string(c.name) + "Expected");
+    for (int pass = 0; pass < 2; ++pass) {
+      if (c.options[1] == "LM") refinement(stack, ref, peakMethod, 4, true, c.update);
+      if (c.options[1] == "MD") refinement(stack, ref, shapeMethod, 9, 3, 0.25f, false, c.update);
+      if (c.options[1] == "DA") refinement(stack, ref, alignFFTX, c.update);
+    }
+    const imageReal<float> final = stack.stackAvg();
+    if (c.options[1] == "LM") outInfo(small, final, peakMethod, names, expectedBase, 4, true);
+    if (c.options[1] == "MD") outInfo(small, final, shapeMethod, names, expectedBase, 9, 3, 0.25f, false);
+    if (c.options[1] == "DA") outInfo(small, final, alignFFTX, names, expectedBase);
+
+    EXPECT_TRUE(sameValues(readStack(base + ".mrcs"), stack));
+    EXPECT_TRUE(sameValues(readStack(base + "_ref.mrcs"), image2Stack(final)));
+    EXPECT_EQ(readText(base + "_alignment.xmd"), readText(expectedBase + "_alignment.xmd"));
+  }
+}
+
+// The two generated references, checked through a fixed reference (-u False)
+// against a run that reads the same image from a file.
+TEST_F(alignmentRun, generatedReferencesAreTheMaskedCentredMeanAndThePairAverage) {
+  writeStack(image2Stack(masked(initReference(small))), folder / "xmipp.mrcs");
+  writeStack(image2Stack(reference(small, peakMethod, 4, false)), folder / "rfaa.mrcs");
+  struct equivalence {
+    const char* name;
+    std::string generated;
+    std::string file;
+  };
+  const std::vector<equivalence> cases = {{"default", "", "xmipp.mrcs"},
+                                          {"xmipp", "XMIPP", "xmipp.mrcs"},
+                                          {"rfaa", "RFAA", "rfaa.mrcs"}};
+  for (const equivalence& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> common = {"-i", folder / "small.mrcs", "-m", "LM", "-wh", "4", "-u", "False"};
+    std::vector<std::string> generated = common;
+    generated.insert(generated.end(), {"-o", folder / "generated.mrcs"});
+    if (!c.generated.empty()) generated.insert(generated.end(), {"-r", c.generated});
+    std::vector<std::string> fromFile = common;
+    fromFile.insert(fromFile.end(), {"-o", folder / "fromFile.mrcs", "-r", folder / c.file});
+    ASSERT_EQ(runInProcess(generated).status, 0);
+    ASSERT_EQ(runInProcess(fromFile).status, 0);
+    EXPECT_TRUE(sameValues(readStack(folder / "generated.mrcs"), readStack(folder / "fromFile.mrcs")));
+  }
+}
+
+// An output path starting with "./" has an empty base: the reference and the
+// table land in the working folder under their bare suffixes.
+TEST_F(alignmentRun, dotSlashOutputWritesBareSuffixesInTheWorkingFolder) {
+  scratchFolder work;
+  const capturedRun run = runBinary(QORV_PROGRAM_PATH,
+                                    {"-i", folder / "small.mrcs", "-o", "./aligned.mrcs", "-m", "DA", "-x", "True"},
+                                    work.path());
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(withoutTimeLine(run.out), pathLines(folder / "small.mrcs", "./aligned.mrcs"));
+  EXPECT_EQ(work.files(), (std::vector<std::string>{"_alignment.xmd", "_ref.mrcs", "aligned.mrcs"}));
+  EXPECT_EQ(readStack(work / "aligned.mrcs").count(), smallCount);
+  EXPECT_EQ(tableRows(work / "_alignment.xmd").size(), static_cast<size_t>(smallCount));
+}
+
+struct failureCase {
+  const char* name;
+  std::vector<std::string> options;  // after -i small.mrcs -o @/out.mrcs
+  std::vector<std::string> printed;  // lines after the paths
+  std::string err;
+  std::vector<std::string> written;  // files that stay besides the inputs
+};
+
+const std::string helpTail = " Use -h to see commandline instructions.\n";
+
+TEST_F(alignmentRun, failuresStopBeforeTheTimeLine) {
+  writeStack(stackReal<float>(1, 32, 32), folder / "smallRef.mrcs");
+  writeImageList(folder / "empty.xmd", {});
+  const std::vector<failureCase> cases = {
+      {"fineBeforeMethod", {"-m", "XX", "-f", "yes", "-u", "no"}, {}, "Error: Unsupported fine search flag!" + helpTail,
+       {}},
+      {"updateBeforeMethod", {"-m", "XX", "-u", "no"}, {}, "Error: Unsupported update flag!" + helpTail, {}},
+      {"methodCase", {"-m", "da"}, {}, "Error: Unsupported method type!" + helpTail, {}},
+      {"widthNotNumber", {"-m", "LM", "-wh", "abc"}, {}, "Error: Value of -wh is not a number!" + helpTail, {}},
+      {"widthTooLarge", {"-m", "MD", "-wl", "4294967296"}, {},
+       "Error: Value of -wl does not fit a 32-bit integer!" + helpTail, {}},
+      {"thresholdOverflow", {"-m", "MD", "-wh", "2", "-th", "1e39"}, {"Input high-pass width: 2"},
+       "Error: Value of -th does not fit a float!" + helpTail, {}},
+      {"referenceLowerCase", {"-m", "DA", "-r", "xmipp"}, {}, "Error: Unable to read MRC file of xmipp!\n", {}},
+      {"referenceShape", {"-m", "DA", "-r", "@/smallRef.mrcs"}, {}, "Error: Two images are not of the same shape!\n",
+       {}},
+      {"outputFolderMissing", {"-m", "DA", "-o", "@/none/out.mrcs"}, {},
+       "Error: Unable to write MRC file of @/none/out_ref.mrcs!\n", {}},
+  };
+  for (const failureCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string out = folder / "out.mrcs";
+    std::vector<std::string> args = {"-i", folder / "small.mrcs"};
+    for (const std::string& o : c.options) args.push_back(placed(o, folder.path()));
+    // An -o in the options comes first and so wins over the default one.
+    if (std::find(args.begin(), args.end(), "-o") != args.end())
+      out = *(std::find(args.begin(), args.end(), "-o") + 1);
+    args.insert(args.end(), {"-o", out});
+    const capturedRun run = runInProcess(args);
+    EXPECT_EQ(run.status, 1);
+    std::string expected = pathLines(folder / "small.mrcs", out);
+    for (const std::string& line : c.printed) expected += line + "\n";
+    EXPECT_EQ(run.out, expected);
+    EXPECT_EQ(run.err, placed(c.err, folder.path()));
+    EXPECT_EQ(folder.files(), (std::vector<std::string>{"empty.xmd", "list.xmd", "ref.mrcs",
+                                                         "small.mrcs", "smallRef.mrcs"}));
+  }
+  // A list without images gives an empty stack: refused before any estimate.
+  const capturedRun run = runInProcess({"-i", folder / "empty.xmd", "-o", folder / "out.mrcs", "-m", "LM"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.out, pathLines(folder / "empty.xmd", folder / "out.mrcs"));
+  EXPECT_EQ(run.err, "Error: The input holds no image to align!\n");
+}
+
+// Stack of 5 without -wh: the width is estimated on image 0 alone, which
+// gives the first candidate width.
+TEST_F(alignmentRun, fiveImagesEstimateOnTheFirstImageAlone) {
+  writeStack(small.pieces(0, 4), folder / "five.mrcs");
+  const capturedRun run = runInProcess({"-i", folder / "five.mrcs", "-o", folder / "five.out.mrcs", "-m", "LM"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(withoutTimeLine(run.out), pathLines(folder / "five.mrcs", folder / "five.out.mrcs") +
+                                          "Estimated high-pass width: " + std::to_string(64 / 40) + "\n");
+}
+
+double meanScore(const stackReal<float>& stack, const imageReal<float>& ref) {
+  double sum = 0.0;
+  for (sizeInt i = 0; i < stack.count(); ++i) sum += static_cast<double>(correntropy(stack.pieceGet(i), ref));
+  return sum / static_cast<double>(stack.count());
+}
+
+// On the whole sample every method brings the images closer to the final
+// reference than they were as read.
+TEST(alignmentRunSample, alignedImagesLieCloserToTheReference) {
+  scratchFolder folder;
+  const stackReal<float> input = readStack(samplePath());
+  for (const char* method : {"LM", "MD", "DA"}) {
+    SCOPED_TRACE(method);
+    const std::string out = folder / (std::string(method) + ".mrcs");
+    const capturedRun run = runInProcess({"-i", samplePath(), "-o", out, "-m", method});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const imageReal<float> ref = readStack(folder / (std::string(method) + "_ref.mrcs")).pieceGet(0);
+    const double before = meanScore(input, ref);
+    const double after = meanScore(readStack(out), ref);
+    EXPECT_GT(after, before);
+  }
+}
+
+}  // namespace

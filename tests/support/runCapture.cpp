@@ -1,0 +1,94 @@
+#include "tests/support/runCapture.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+#include "app/program.h"
+#include "core/sizeInt.h"
+
+namespace {
+
+// argv as main receives it: mutable texts, the program name first, a null last.
+struct argumentVector {
+  explicit argumentVector(const std::string& name, const std::vector<std::string>& args) {
+    texts.push_back(name);
+    texts.insert(texts.end(), args.begin(), args.end());
+    for (std::string& text : texts) pointers.push_back(&text[0]);
+    pointers.push_back(nullptr);
+  }
+  int count() const { return static_cast<int>(texts.size()); }
+
+  std::vector<std::string> texts;
+  std::vector<char*> pointers;
+};
+
+std::string tempFile(int& fd) {
+  const char* dir = std::getenv("TMPDIR");
+  std::string pattern = std::string(dir != nullptr && *dir != '\0' ? dir : "/tmp") + "/runCaptureXXXXXX";
+  fd = mkstemp(&pattern[0]);
+  if (fd < 0) throw std::runtime_error("cannot create a capture file in " + pattern);
+  return pattern;
+}
+
+std::string slurp(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+}  // namespace
+
+capturedRun runInProcess(const std::vector<std::string>& args) {
+  argumentVector argv(programName, args);
+  capturedRun run;
+  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
+  run.status = runProgram(argv.count(), argv.pointers.data());
+  run.out = testing::internal::GetCapturedStdout();
+  run.err = testing::internal::GetCapturedStderr();
+  return run;
+}
+
+capturedRun runBinary(const std::string& path, const std::vector<std::string>& args, const std::string& workingDir) {
+  argumentVector argv(path, args);
+  int outFd = -1;
+  int errFd = -1;
+  const std::string outPath = tempFile(outFd);
+  const std::string errPath = tempFile(errFd);
+
+  std::fflush(nullptr);  // nothing buffered in this process may reach the child
+  const pid_t child = fork();
+  if (child == 0) {
+    const int nullFd = open("/dev/null", O_RDONLY);
+    if (nullFd < 0 || dup2(nullFd, 0) < 0 || dup2(outFd, 1) < 0 || dup2(errFd, 2) < 0) _exit(126);
+    if (!workingDir.empty() && chdir(workingDir.c_str()) != 0) _exit(126);
+    execv(path.c_str(), argv.pointers.data());
+    _exit(127);
+  }
+  close(outFd);
+  close(errFd);
+
+  capturedRun run;
+  int waitStatus = 0;
+  if (child > 0 && waitpid(child, &waitStatus, 0) == child) {
+    if (WIFEXITED(waitStatus)) {
+      run.status = WEXITSTATUS(waitStatus);
+    } else if (WIFSIGNALED(waitStatus)) {
+      run.status = 128 + WTERMSIG(waitStatus);
+    }
+  }
+  run.out = slurp(outPath);
+  run.err = slurp(errPath);
+  std::remove(outPath.c_str());
+  std::remove(errPath.c_str());
+  return run;
+}

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+// What one run of a program left behind.
+struct capturedRun {
+  int status = -1;  // exit status; 128 + signal number when a signal ended it
+  std::string out;  // everything written to standard output
+  std::string err;  // everything written to standard error
+};
+
+// Runs runProgram in this process with the build's program name followed by
+// args. Uses GoogleTest's stream capture, so the caller must not be capturing
+// standard output or standard error itself at the time.
+capturedRun runInProcess(const std::vector<std::string>& args);
+
+// Starts the program at path with args (no shell, standard input from
+// /dev/null), in workingDir when it is not empty, and waits for it.
+capturedRun runBinary(const std::string& path, const std::vector<std::string>& args,
+                      const std::string& workingDir = "");

@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# Installs the dependencies, then builds and tests both programs twice: in
+# Release (build-release/) and in Debug under AddressSanitizer and
+# UndefinedBehaviorSanitizer (build-asan/). Fails on any compiler or linker
+# warning and on any failed test. JOBS limits the parallel jobs.
+set -euo pipefail
+
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+jobs="${JOBS:-$(nproc)}"
+export JOBS="$jobs"
+
+bash "$root/tools/install-deps.sh"
+
+buildAndTest() {
+  local buildDir="$1"
+  shift
+  local log="$buildDir/build.log"
+  # A fresh configure each time, so no option of an earlier run lingers.
+  rm -rf "$buildDir"
+  mkdir -p "$buildDir"
+  bash "$root/tools/build.sh" "$buildDir" "$@" 2>&1 | tee "$log"
+  # -Werror stops on compiler warnings; this also catches linker and CMake ones.
+  if grep -qE 'warning:|CMake Warning' "$log"; then
+    echo "Error: The build in $buildDir produced warnings!" >&2
+    grep -E 'warning:|CMake Warning' "$log" >&2
+    exit 1
+  fi
+  (cd "$buildDir" && ctest --output-on-failure --no-tests=error -j"$jobs")
+}
+
+buildAndTest "$root/build-release" -DCMAKE_BUILD_TYPE=Release
+buildAndTest "$root/build-asan" -DCMAKE_BUILD_TYPE=Debug -DQORV_SANITIZE=ON
+
+echo "All tests passed in both builds."
