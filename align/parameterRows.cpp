@@ -40,24 +40,21 @@ void writeRows(const stackReal<float>& stack, const imageReal<float>& ref, const
 }  // namespace
 
 std::string parameterRow(const std::string& name, const phi& p, float score) {
-  return name + fieldGap + fixedText(p.colShift) + fieldGap + fixedText(p.rowShift) + fieldGap +
-         fixedText(p.angle) + fieldGap + std::to_string(flipFlag) + fieldGap +
-         fixedText(static_cast<double>(score)) + " ";
+  return name + fieldGap + fixedText(p.colShift) + fieldGap + fixedText(p.rowShift) + fieldGap + fixedText(p.angle) +
+         fieldGap + std::to_string(flipFlag) + fieldGap + fixedText(static_cast<double>(score)) + " ";
 }
 
 void outInfo(const stackReal<float>& stack, const imageReal<float>& ref, alignMethod method,
              std::vector<std::string> names, const std::string& base) {
   writeRows(
-      stack, ref, [method](const imageReal<float>& a, const imageReal<float>& b) { return method(a, b); }, names,
-      base);
+      stack, ref, [method](const imageReal<float>& a, const imageReal<float>& b) { return method(a, b); }, names, base);
 }
 
 void outInfo(const stackReal<float>& stack, const imageReal<float>& ref, alignMethodPeak method,
              std::vector<std::string> names, const std::string& base, int32_t highWidth, bool fine) {
   writeRows(
-      stack, ref,
-      [=](const imageReal<float>& a, const imageReal<float>& b) { return method(a, b, highWidth, fine); }, names,
-      base);
+      stack, ref, [=](const imageReal<float>& a, const imageReal<float>& b) { return method(a, b, highWidth, fine); },
+      names, base);
 }
 
 void outInfo(const stackReal<float>& stack, const imageReal<float>& ref, alignMethodShape method,

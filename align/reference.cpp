@@ -57,19 +57,17 @@ imageReal<float> initReference(const stackReal<float>& stack) {
 }
 
 imageReal<float> reference(const stackReal<float>& stack, alignMethod method) {
-  return pairwiseReference(stack, [method](const imageReal<float>& a, const imageReal<float>& b) {
-    return method(a, b);
-  });
+  return pairwiseReference(stack,
+                           [method](const imageReal<float>& a, const imageReal<float>& b) { return method(a, b); });
 }
 
 imageReal<float> reference(const stackReal<float>& stack, alignMethodPeak method, int32_t highWidth, bool fine) {
-  return pairwiseReference(stack, [=](const imageReal<float>& a, const imageReal<float>& b) {
-    return method(a, b, highWidth, fine);
-  });
+  return pairwiseReference(
+      stack, [=](const imageReal<float>& a, const imageReal<float>& b) { return method(a, b, highWidth, fine); });
 }
 
-imageReal<float> reference(const stackReal<float>& stack, alignMethodShape method, int32_t lowWidth,
-                           int32_t highWidth, float threshold, bool fine) {
+imageReal<float> reference(const stackReal<float>& stack, alignMethodShape method, int32_t lowWidth, int32_t highWidth,
+                           float threshold, bool fine) {
   return pairwiseReference(stack, [=](const imageReal<float>& a, const imageReal<float>& b) {
     return method(a, b, lowWidth, highWidth, threshold, fine);
   });

@@ -20,5 +20,5 @@ imageReal<float> initReference(const stackReal<float>& stack);
 // divisible by 10 are centred. The stack is not changed.
 imageReal<float> reference(const stackReal<float>& stack, alignMethod method);
 imageReal<float> reference(const stackReal<float>& stack, alignMethodPeak method, int32_t highWidth, bool fine);
-imageReal<float> reference(const stackReal<float>& stack, alignMethodShape method, int32_t lowWidth,
-                           int32_t highWidth, float threshold, bool fine);
+imageReal<float> reference(const stackReal<float>& stack, alignMethodShape method, int32_t lowWidth, int32_t highWidth,
+                           float threshold, bool fine);

@@ -35,8 +35,8 @@ void refinement(stackReal<float>& stack, imageReal<float>& ref, alignMethod meth
 void refinement(stackReal<float>& stack, imageReal<float>& ref, alignMethodPeak method, int32_t highWidth, bool fine,
                 bool update) {
   refine(
-      stack, ref,
-      [=](const imageReal<float>& a, const imageReal<float>& b) { return method(a, b, highWidth, fine); }, update);
+      stack, ref, [=](const imageReal<float>& a, const imageReal<float>& b) { return method(a, b, highWidth, fine); },
+      update);
 }
 
 void refinement(stackReal<float>& stack, imageReal<float>& ref, alignMethodShape method, int32_t lowWidth,

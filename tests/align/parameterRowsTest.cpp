@@ -1,5 +1,3 @@
-#include "align/parameterRows.h"
-
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -10,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "align/parameterRows.h"
 #include "align/phi.h"
 #include "core/baseException.h"
 #include "core/correntropy.h"

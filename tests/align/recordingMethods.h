@@ -74,8 +74,8 @@ inline phi peakStub(const imageReal<float>& fixed, const imageReal<float>& movin
   return recorder().answer({fixed, moving, methodForm::peak, 0, highWidth, 0.0f, fine});
 }
 
-inline phi shapeStub(const imageReal<float>& fixed, const imageReal<float>& moving, int32_t lowWidth,
-                     int32_t highWidth, float threshold, bool fine) {
+inline phi shapeStub(const imageReal<float>& fixed, const imageReal<float>& moving, int32_t lowWidth, int32_t highWidth,
+                     float threshold, bool fine) {
   return recorder().answer({fixed, moving, methodForm::shape, lowWidth, highWidth, threshold, fine});
 }
 

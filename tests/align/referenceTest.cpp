@@ -1,14 +1,13 @@
-#include "align/reference.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "tests/align/alignTestImages.h"
 #include "align/centerImage.h"
 #include "align/phi.h"
+#include "align/reference.h"
 #include "core/baseException.h"
+#include "tests/align/alignTestImages.h"
 #include "tests/align/recordingMethods.h"
 
 namespace {
@@ -116,8 +115,7 @@ TEST_P(referenceTest, pairsLevelsAndCentringFollowTheLevelRule) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(forms, referenceTest,
-                         testing::Values(methodForm::plain, methodForm::peak, methodForm::shape),
+INSTANTIATE_TEST_SUITE_P(forms, referenceTest, testing::Values(methodForm::plain, methodForm::peak, methodForm::shape),
                          [](const testing::TestParamInfo<methodForm>& p) { return formName(p.param); });
 
 // The test above can only tell centred from plain averages if centring moves

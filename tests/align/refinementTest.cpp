@@ -1,5 +1,3 @@
-#include "align/refinement.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,6 +7,7 @@
 #include "align/centerImage.h"
 #include "align/directAlignment.h"
 #include "align/phi.h"
+#include "align/refinement.h"
 #include "core/baseException.h"
 #include "tests/align/alignTestImages.h"
 #include "tests/align/recordingMethods.h"
@@ -49,7 +48,7 @@ const std::vector<phi> stubAnswers = {{90.0, 1.0, -2.0}, {0.0, 2.0, 3.0}, {180.0
 struct refinementCase {
   int count;
   bool update;
-  double weight;              // w = 2 / count
+  double weight;               // w = 2 / count
   std::vector<int> centredAt;  // images after which the reference is centred
 };
 
@@ -102,8 +101,7 @@ TEST_P(refinementTest, alignsEachImageToTheReferenceAsUpdatedSoFar) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(forms, refinementTest,
-                         testing::Values(methodForm::plain, methodForm::peak, methodForm::shape),
+INSTANTIATE_TEST_SUITE_P(forms, refinementTest, testing::Values(methodForm::plain, methodForm::peak, methodForm::shape),
                          [](const testing::TestParamInfo<methodForm>& p) { return formName(p.param); });
 
 TEST(refinementWeights, twoImagesMakeTheReferenceTheAlignedImage) {
