@@ -72,6 +72,11 @@ int runJob(const optionMap& options) {
   std::cout << "Input path: " << inputPath << std::endl;
   std::cout << "Output path: " << outputPath << std::endl;
 
+  // An empty output path would leave the aligned stack nowhere to go after the
+  // whole alignment has run; refuse it before the input is read.
+  if (alignment && outputPath.empty())
+    throw baseException("Error: Output path is empty! Use -h to see commandline instructions.");
+
   std::vector<std::string> names;
   stackReal<float> stack = readInput(inputPath, table, names);
   if (!alignment) return runEstimation(options.at("-e"), stack);

@@ -1,13 +1,23 @@
 #!/usr/bin/env bash
 # From a fresh checkout: installs the build dependencies, builds both programs
-# and shows how to run them on the sample stack in data/.
+# and aligns the sample stack in data/ with Direct Alignment, writing the
+# results to out/.
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 bash "$root/tools/install-deps.sh"
 bash "$root/tools/build.sh" "$root/build-release"
 
-"$root/build-release/QORVLARGE" -h
+# Relative paths from the repository: the output base is the output path up
+# to its first ".", so neither "./" nor a dot in the checkout's own path may
+# stand in front of it.
+cd "$root"
+mkdir -p out
+build-release/QORVLARGE -i data/sample.mrcs -o out/sample_aligned.mrcs -m DA -x True
+
 echo
-echo "Sample stack: $root/data/sample.mrcs (100 images of 64x64)."
-echo "Programs: $root/build-release/QORVLARGE and $root/build-release/QORV"
+echo "Results in $root/out/:"
+echo "  sample_aligned.mrcs        the 100 aligned images (MRC, 64x64, mode 2)"
+echo "  sample_aligned_ref.mrcs    the final reference, the mean of the aligned images"
+echo "  sample_aligned_alignment.xmd  angle, shifts and score of every image (XMIPP table)"
+echo "Programs: $root/build-release/QORVLARGE and $root/build-release/QORV (-h for the options)"

@@ -98,16 +98,28 @@ TEST_F(alignmentRun, printsItsParametersAndWritesItsFiles) {
 
   const std::vector<printedCase> cases = {
       {"lmEstimated", {"-m", "LM", "-x", "True"}, false, {"Estimated high-pass width: " + lmEstimate}, true},
-      {"lmFineEstimated", {"-m", "LM", "-f", "True", "-r", "RFAA"}, false,
-       {"Estimated high-pass width: " + lmFineEstimate}, false},
-      {"lmGivenWithLetters", {"-m", "LM", "-wh", " 5px", "-u", "False", "-r", "@/ref.mrcs"}, false,
-       {"Input high-pass width: 5"}, false},
+      {"lmFineEstimated",
+       {"-m", "LM", "-f", "True", "-r", "RFAA"},
+       false,
+       {"Estimated high-pass width: " + lmFineEstimate},
+       false},
+      {"lmGivenWithLetters",
+       {"-m", "LM", "-wh", " 5px", "-u", "False", "-r", "@/ref.mrcs"},
+       false,
+       {"Input high-pass width: 5"},
+       false},
       {"lmList", {"-m", "LM", "-wh", "4", "-x", "True", "-r", "RFAA"}, true, {"Input high-pass width: 4"}, true},
       {"mdLowOnly", {"-m", "MD", "-wl", "6", "-x", "True", "-r", "XMIPP"}, false, {"Input low-pass width: 6"}, true},
-      {"mdThresholdBeforeHigh", {"-m", "MD", "-th", "0.5", "-wh", "2", "-u", "False"}, false,
-       {"Input high-pass width: 2", "Input threshold: 0.5", "Estimated low-pass width: " + mdEstimate}, false},
-      {"mdSmallThreshold", {"-m", "MD", "-th", "1e-05", "-wl", "7", "-f", "True", "-r", "RFAA"}, true,
-       {"Input threshold: 1e-05", "Input low-pass width: 7"}, false},
+      {"mdThresholdBeforeHigh",
+       {"-m", "MD", "-th", "0.5", "-wh", "2", "-u", "False"},
+       false,
+       {"Input high-pass width: 2", "Input threshold: 0.5", "Estimated low-pass width: " + mdEstimate},
+       false},
+      {"mdSmallThreshold",
+       {"-m", "MD", "-th", "1e-05", "-wl", "7", "-f", "True", "-r", "RFAA"},
+       true,
+       {"Input threshold: 1e-05", "Input low-pass width: 7"},
+       false},
       {"daWidthIgnored", {"-m", "DA", "-wh", "oops", "-x", "True", "-r", "@/ref.mrcs"}, false, {}, true},
       {"daRfaaFixed", {"-m", "DA", "-r", "RFAA", "-u", "False", "-x", "True"}, true, {}, true},
       {"daFine", {"-m", "DA", "-f", "True", "-x", "False"}, false, {}, false},
@@ -144,7 +156,8 @@ TEST_F(alignmentRun, printsItsParametersAndWritesItsFiles) {
     }
     ASSERT_EQ(rows.size(), static_cast<size_t>(smallCount));
     for (int32_t i = 0; i < smallCount; ++i) {
-      const std::string name = c.viaList ? listNames[static_cast<size_t>(i)] : zfill(std::to_string(i + 1), 6) + "@" + in;
+      const std::string name =
+          c.viaList ? listNames[static_cast<size_t>(i)] : zfill(std::to_string(i + 1), 6) + "@" + in;
       EXPECT_EQ(rows[static_cast<size_t>(i)].rfind(name + "     ", 0), 0u) << rows[static_cast<size_t>(i)];
     }
   }
@@ -170,8 +183,8 @@ TEST_F(alignmentRun, fileReferenceRunIsTwoRefinementsAndTheMean) {
   for (const pipelineCase& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string base = folder / c.name;
-    std::vector<std::string> args = {"-i", folder / "small.mrcs", "-o", base + ".mrcs", "-r", folder / "ref.mrcs",
-                                     "-x", "True"};
+    std::vector<std::string> args = {"-i", folder / "small.mrcs", "-o", base + ".mrcs",
+                                     "-r", folder / "ref.mrcs",   "-x", "True"};
     args.insert(args.end(), c.options.begin(), c.options.end());
     if (!c.update) args.insert(args.end(), {"-u", "False"});
     const capturedRun run = runInProcess(args);
@@ -208,9 +221,8 @@ TEST_F(alignmentRun, generatedReferencesAreTheMaskedCentredMeanAndThePairAverage
     std::string generated;
     std::string file;
   };
-  const std::vector<equivalence> cases = {{"default", "", "xmipp.mrcs"},
-                                          {"xmipp", "XMIPP", "xmipp.mrcs"},
-                                          {"rfaa", "RFAA", "rfaa.mrcs"}};
+  const std::vector<equivalence> cases = {
+      {"default", "", "xmipp.mrcs"}, {"xmipp", "XMIPP", "xmipp.mrcs"}, {"rfaa", "RFAA", "rfaa.mrcs"}};
   for (const equivalence& c : cases) {
     SCOPED_TRACE(c.name);
     std::vector<std::string> common = {"-i", folder / "small.mrcs", "-m", "LM", "-wh", "4", "-u", "False"};
@@ -229,9 +241,8 @@ TEST_F(alignmentRun, generatedReferencesAreTheMaskedCentredMeanAndThePairAverage
 // table land in the working folder under their bare suffixes.
 TEST_F(alignmentRun, dotSlashOutputWritesBareSuffixesInTheWorkingFolder) {
   scratchFolder work;
-  const capturedRun run = runBinary(QORV_PROGRAM_PATH,
-                                    {"-i", folder / "small.mrcs", "-o", "./aligned.mrcs", "-m", "DA", "-x", "True"},
-                                    work.path());
+  const capturedRun run = runBinary(
+      QORV_PROGRAM_PATH, {"-i", folder / "small.mrcs", "-o", "./aligned.mrcs", "-m", "DA", "-x", "True"}, work.path());
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(withoutTimeLine(run.out), pathLines(folder / "small.mrcs", "./aligned.mrcs"));
   EXPECT_EQ(work.files(), (std::vector<std::string>{"_alignment.xmd", "_ref.mrcs", "aligned.mrcs"}));
@@ -253,20 +264,35 @@ TEST_F(alignmentRun, failuresStopBeforeTheTimeLine) {
   writeStack(stackReal<float>(1, 32, 32), folder / "smallRef.mrcs");
   writeImageList(folder / "empty.xmd", {});
   const std::vector<failureCase> cases = {
-      {"fineBeforeMethod", {"-m", "XX", "-f", "yes", "-u", "no"}, {}, "Error: Unsupported fine search flag!" + helpTail,
+      {"fineBeforeMethod",
+       {"-m", "XX", "-f", "yes", "-u", "no"},
+       {},
+       "Error: Unsupported fine search flag!" + helpTail,
        {}},
       {"updateBeforeMethod", {"-m", "XX", "-u", "no"}, {}, "Error: Unsupported update flag!" + helpTail, {}},
       {"methodCase", {"-m", "da"}, {}, "Error: Unsupported method type!" + helpTail, {}},
       {"widthNotNumber", {"-m", "LM", "-wh", "abc"}, {}, "Error: Value of -wh is not a number!" + helpTail, {}},
-      {"widthTooLarge", {"-m", "MD", "-wl", "4294967296"}, {},
-       "Error: Value of -wl does not fit a 32-bit integer!" + helpTail, {}},
-      {"thresholdOverflow", {"-m", "MD", "-wh", "2", "-th", "1e39"}, {"Input high-pass width: 2"},
-       "Error: Value of -th does not fit a float!" + helpTail, {}},
-      {"referenceLowerCase", {"-m", "DA", "-r", "xmipp"}, {}, "Error: Unable to read MRC file of xmipp!\n", {}},
-      {"referenceShape", {"-m", "DA", "-r", "@/smallRef.mrcs"}, {}, "Error: Two images are not of the same shape!\n",
+      {"widthTooLarge",
+       {"-m", "MD", "-wl", "4294967296"},
+       {},
+       "Error: Value of -wl does not fit a 32-bit integer!" + helpTail,
        {}},
-      {"outputFolderMissing", {"-m", "DA", "-o", "@/none/out.mrcs"}, {},
-       "Error: Unable to write MRC file of @/none/out_ref.mrcs!\n", {}},
+      {"thresholdOverflow",
+       {"-m", "MD", "-wh", "2", "-th", "1e39"},
+       {"Input high-pass width: 2"},
+       "Error: Value of -th does not fit a float!" + helpTail,
+       {}},
+      {"referenceLowerCase", {"-m", "DA", "-r", "xmipp"}, {}, "Error: Unable to read MRC file of xmipp!\n", {}},
+      {"referenceShape",
+       {"-m", "DA", "-r", "@/smallRef.mrcs"},
+       {},
+       "Error: Two images are not of the same shape!\n",
+       {}},
+      {"outputFolderMissing",
+       {"-m", "DA", "-o", "@/none/out.mrcs"},
+       {},
+       "Error: Unable to write MRC file of @/none/out_ref.mrcs!\n",
+       {}},
   };
   for (const failureCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -274,8 +300,7 @@ TEST_F(alignmentRun, failuresStopBeforeTheTimeLine) {
     std::vector<std::string> args = {"-i", folder / "small.mrcs"};
     for (const std::string& o : c.options) args.push_back(placed(o, folder.path()));
     // An -o in the options comes first and so wins over the default one.
-    if (std::find(args.begin(), args.end(), "-o") != args.end())
-      out = *(std::find(args.begin(), args.end(), "-o") + 1);
+    if (std::find(args.begin(), args.end(), "-o") != args.end()) out = *(std::find(args.begin(), args.end(), "-o") + 1);
     args.insert(args.end(), {"-o", out});
     const capturedRun run = runInProcess(args);
     EXPECT_EQ(run.status, 1);
@@ -283,8 +308,8 @@ TEST_F(alignmentRun, failuresStopBeforeTheTimeLine) {
     for (const std::string& line : c.printed) expected += line + "\n";
     EXPECT_EQ(run.out, expected);
     EXPECT_EQ(run.err, placed(c.err, folder.path()));
-    EXPECT_EQ(folder.files(), (std::vector<std::string>{"empty.xmd", "list.xmd", "ref.mrcs",
-                                                         "small.mrcs", "smallRef.mrcs"}));
+    EXPECT_EQ(folder.files(),
+              (std::vector<std::string>{"empty.xmd", "list.xmd", "ref.mrcs", "small.mrcs", "smallRef.mrcs"}));
   }
   // A list without images gives an empty stack: refused before any estimate.
   const capturedRun run = runInProcess({"-i", folder / "empty.xmd", "-o", folder / "out.mrcs", "-m", "LM"});

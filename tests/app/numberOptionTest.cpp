@@ -13,9 +13,16 @@ constexpr const char* helpTail = " Use -h to see commandline instructions.\n";
 
 TEST(integerOption, readsLikeStrtol) {
   const std::vector<std::pair<std::string, int32_t>> cases = {
-      {"6", 6},           {"  12", 12},       {"\t-3", -3},       {"+7", 7},
-      {"12px", 12},       {"0x10", 0},        {"08", 8},          {"4.9", 4},
-      {"2147483647", 2147483647}, {"-2147483648", -2147483647 - 1},
+      {"6", 6},
+      {"  12", 12},
+      {"\t-3", -3},
+      {"+7", 7},
+      {"12px", 12},
+      {"0x10", 0},
+      {"08", 8},
+      {"4.9", 4},
+      {"2147483647", 2147483647},
+      {"-2147483648", -2147483647 - 1},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.first);
@@ -49,8 +56,8 @@ TEST(integerOption, refusesNoDigitsAndValuesBeyond32Bits) {
 
 TEST(floatOption, readsLikeStrtof) {
   const std::vector<std::pair<std::string, float>> cases = {
-      {"0.5", 0.5f}, {" 1e-05", 1e-05f}, {"-2.25x", -2.25f}, {"3", 3.0f}, {".1", 0.1f}, {"0", 0.0f},
-      {"3.4e38", 3.4e38f},
+      {"0.5", 0.5f}, {" 1e-05", 1e-05f}, {"-2.25x", -2.25f},  {"3", 3.0f},
+      {".1", 0.1f},  {"0", 0.0f},        {"3.4e38", 3.4e38f},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.first);
@@ -60,12 +67,9 @@ TEST(floatOption, readsLikeStrtof) {
 
 TEST(floatOption, refusesNoNumberOverflowAndUnderflow) {
   const std::vector<refusalCase> cases = {
-      {"", "Error: Value of -th is not a number!"},
-      {"x1", "Error: Value of -th is not a number!"},
-      {"e5", "Error: Value of -th is not a number!"},
-      {"1e39", "Error: Value of -th does not fit a float!"},
-      {"-1e39", "Error: Value of -th does not fit a float!"},
-      {"1e-50", "Error: Value of -th does not fit a float!"},
+      {"", "Error: Value of -th is not a number!"},           {"x1", "Error: Value of -th is not a number!"},
+      {"e5", "Error: Value of -th is not a number!"},         {"1e39", "Error: Value of -th does not fit a float!"},
+      {"-1e39", "Error: Value of -th does not fit a float!"}, {"1e-50", "Error: Value of -th does not fit a float!"},
   };
   for (const refusalCase& c : cases) {
     SCOPED_TRACE(c.value);

@@ -88,6 +88,15 @@ TEST(entryRun, refusalsComeInTheirOrderWithNothingWritten) {
       {"capitalType", {"-i", "@/two.MRCS", "-o", "@/o.mrcs", "-e", "LM"}, true, formatMessage},
       {"noType", {"-i", "@/two", "-o", "@/o.mrcs", "-m", "DA"}, true, formatMessage},
       {"emptyInput", {"-i", "", "-o", "@/o.mrcs", "-e", "LM"}, true, formatMessage},
+      // Only an alignment run needs the output path, and it is refused before reading.
+      {"emptyOutputAlignment",
+       {"-i", "@/none.mrcs", "-o", "", "-m", "DA"},
+       true,
+       "Error: Output path is empty! Use -h to see commandline instructions.\n"},
+      {"emptyOutputEstimation",
+       {"-i", "@/none.mrcs", "-o", "", "-e", "LM"},
+       true,
+       "Error: Unable to read MRC file of @/none.mrcs!\n"},
       {"listMissing", {"-i", "@/none.xmd", "-o", "@/o.mrcs", "-e", "LM"}, true, "Error: Unable to open txt file!\n"},
       // The table flag is settled before anything is printed, only for alignment.
       {"tableFlag", {"-i", "@/two.mrcs", "-o", "@/o.mrcs", "-m", "DA", "-x", "true"}, false, tableFlagMessage},
