@@ -8,25 +8,11 @@
 
 #include "core/arrayComplex.h"
 #include "core/arrayReal.h"
+#include "tests/support/thrownMessage.h"
 
 namespace {
 
 constexpr double inf = std::numeric_limits<double>::infinity();
-
-// Runs the action and returns the message it left on standard error, asserting
-// that it threw baseException.
-std::string thrownMessage(const std::function<void()>& action) {
-  testing::internal::CaptureStderr();
-  bool thrown = false;
-  try {
-    action();
-  } catch (const baseException&) {
-    thrown = true;
-  }
-  const std::string err = testing::internal::GetCapturedStderr();
-  EXPECT_TRUE(thrown);
-  return err;
-}
 
 arrayComplex complexOf(std::initializer_list<std::pair<double, double>> values) {
   arrayComplex a;

@@ -11,26 +11,12 @@
 #include "core/extend2Image.h"
 #include "core/imageComplex.h"
 #include "core/imageReal.h"
+#include "tests/support/thrownMessage.h"
 
 namespace {
 
 constexpr double inf = std::numeric_limits<double>::infinity();
 constexpr double notANumber = std::numeric_limits<double>::quiet_NaN();
-
-// Runs the action, asserts that it threw baseException and returns what it
-// wrote to standard error.
-std::string thrownMessage(const std::function<void()>& action) {
-  testing::internal::CaptureStderr();
-  bool thrown = false;
-  try {
-    action();
-  } catch (const baseException&) {
-    thrown = true;
-  }
-  const std::string err = testing::internal::GetCapturedStderr();
-  EXPECT_TRUE(thrown);
-  return err;
-}
 
 template <typename T>
 imageReal<T> imageOf(sizeInt rows, sizeInt cols, const std::vector<T>& values) {

@@ -11,25 +11,12 @@
 #include "core/circularMask.h"
 #include "core/imageReal.h"
 #include "core/resample.h"
+#include "tests/support/thrownMessage.h"
 
 namespace {
 
 constexpr float floatInf = std::numeric_limits<float>::infinity();
 constexpr float floatNaN = std::numeric_limits<float>::quiet_NaN();
-
-// Message left on standard error by an action that must throw baseException.
-std::string thrownMessage(const std::function<void()>& action) {
-  testing::internal::CaptureStderr();
-  bool thrown = false;
-  try {
-    action();
-  } catch (const baseException&) {
-    thrown = true;
-  }
-  const std::string err = testing::internal::GetCapturedStderr();
-  EXPECT_TRUE(thrown);
-  return err;
-}
 
 template <typename T>
 imageReal<T> imageFrom(sizeInt rows, sizeInt cols, const std::function<T(sizeInt, sizeInt)>& value) {

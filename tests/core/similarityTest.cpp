@@ -13,23 +13,11 @@
 #include "core/imageComplex.h"
 #include "core/imageReal.h"
 #include "core/momentDirection.h"
+#include "tests/support/thrownMessage.h"
 
 namespace {
 
 constexpr double pi = 3.14159265358979323846;
-
-std::string thrownMessage(const std::function<void()>& action) {
-  testing::internal::CaptureStderr();
-  bool thrown = false;
-  try {
-    action();
-  } catch (const baseException&) {
-    thrown = true;
-  }
-  const std::string err = testing::internal::GetCapturedStderr();
-  EXPECT_TRUE(thrown);
-  return err;
-}
 
 // Deterministic, irregular float values in about [-2, 2].
 imageReal<float> patternImage(sizeInt rows, sizeInt cols, int seed) {

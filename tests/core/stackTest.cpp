@@ -8,23 +8,9 @@
 #include "core/image2Stack.h"
 #include "core/stackComplex.h"
 #include "core/stackReal.h"
+#include "tests/support/thrownMessage.h"
 
 namespace {
-
-// Runs the action, asserts that it threw baseException and returns what it
-// wrote to standard error.
-std::string thrownMessage(const std::function<void()>& action) {
-  testing::internal::CaptureStderr();
-  bool thrown = false;
-  try {
-    action();
-  } catch (const baseException&) {
-    thrown = true;
-  }
-  const std::string err = testing::internal::GetCapturedStderr();
-  EXPECT_TRUE(thrown);
-  return err;
-}
 
 // Stack whose value at flat position p is p + 1, so every image is distinct.
 stackReal<float> numberedStack(sizeInt count, sizeInt rows, sizeInt cols) {
