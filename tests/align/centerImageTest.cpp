@@ -193,6 +193,9 @@ TEST(profileExtent, spanOfTheValuesAtThreeQuartersOfTheRange) {
       {"one peak", {0, 0, 5, 0, 0}, 0},
       {"threshold reached exactly", {0, 3, 4, 1, 3, 0}, 3},
       {"just below the threshold", {0, 2.99f, 4, 1, 2.99f, 0}, 0},
+      // max - min is 16777217, a float tie rounded to 16777216: the threshold
+      // is 12582913, reached by index 1. The exact span would ask 12582913.75.
+      {"span rounded in single precision", {1, 12582913, 16777218, 1}, 1},
       {"not-a-number never counts", {0, nan, 4, 0, 4, nan}, 2},
       {"empty", {}, 0},
       {"all not-a-number", {nan, nan}, 0},

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -316,6 +318,55 @@ TEST_F(alignmentRun, failuresStopBeforeTheTimeLine) {
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.out, pathLines(folder / "empty.xmd", folder / "out.mrcs"));
   EXPECT_EQ(run.err, "Error: The input holds no image to align!\n");
+}
+
+// The table, the reference and the stack are written in this order, each
+// complete before the next: a write that fails leaves exactly the files before
+// it. The base is the output path up to its first dot, so "sub.d/out.mrcs"
+// names the reference "sub_ref.mrcs" beside a folder "sub.d" that is missing.
+struct writeOrderCase {
+  const char* name;
+  std::string output;  // "@" stands for the scratch folder
+  bool table;
+  std::string err;
+  std::vector<std::string> written;
+};
+
+TEST_F(alignmentRun, filesAreWrittenTableThenReferenceThenStack) {
+  const std::vector<writeOrderCase> cases = {
+      {"tableFails", "@/none/out.mrcs", true, "Error: Unable to write XMD file of @/none/out_alignment.xmd!\n", {}},
+      {"referenceFails", "@/none/out.mrcs", false, "Error: Unable to write MRC file of @/none/out_ref.mrcs!\n", {}},
+      {"stackFailsAfterTable",
+       "@/sub.d/out.mrcs",
+       true,
+       "Error: Unable to write MRC file of @/sub.d/out.mrcs!\n",
+       {"sub_alignment.xmd", "sub_ref.mrcs"}},
+      {"stackFails", "@/sub.d/out.mrcs", false, "Error: Unable to write MRC file of @/sub.d/out.mrcs!\n",
+       {"sub_ref.mrcs"}},
+  };
+  const std::vector<std::string> inputs = {"list.xmd", "ref.mrcs", "small.mrcs"};
+  for (const writeOrderCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string out = placed(c.output, folder.path());
+    std::vector<std::string> args = {"-i", folder / "small.mrcs", "-o", out, "-m", "LM", "-wh", "4"};
+    if (c.table) args.insert(args.end(), {"-x", "True"});
+    const capturedRun run = runInProcess(args);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, pathLines(folder / "small.mrcs", out) + "Input high-pass width: 4\n");
+    EXPECT_EQ(run.err, placed(c.err, folder.path()));
+    std::vector<std::string> expected = inputs;
+    expected.insert(expected.end(), c.written.begin(), c.written.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(folder.files(), expected);
+    if (!c.written.empty()) {
+      // What was written before the failure is complete.
+      EXPECT_EQ(readStack(folder / "sub_ref.mrcs").count(), 1);
+      if (c.table) {
+        EXPECT_EQ(tableRows(folder / "sub_alignment.xmd").size(), static_cast<size_t>(smallCount));
+      }
+    }
+    for (const std::string& name : c.written) std::remove((folder / name).c_str());
+  }
 }
 
 // Stack of 5 without -wh: the width is estimated on image 0 alone, which
