@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <string>
 
@@ -114,6 +115,44 @@ TEST(alignPeak, recoversAQuarterTurn) {
     EXPECT_EQ(p.rowShift, 0.0) << fine;
     EXPECT_EQ(p.colShift, 0.0) << fine;
   }
+}
+
+// Sums of whole-frequency cosines, point-symmetric about the centre, give
+// spectral peaks at known offsets: a strong one at (0, +-4), a stronger one at
+// (+-2, +-3) in the fixed image only, and weak ones at (+-5, 0) in the fixed,
+// (0, +-5) in the moving image. Which peak each cut leaves decides the angle
+// handed to the completion, up to the half turn it may add.
+imageReal<float> cosineImage(std::initializer_list<spike> waves) {
+  imageReal<float> image(64, 64);
+  const double pi = 3.14159265358979323846;
+  for (sizeInt i = 0; i < 64; ++i)
+    for (sizeInt j = 0; j < 64; ++j) {
+      double v = 10.0;
+      for (const spike& w : waves) v += w.value * std::cos(2.0 * pi * static_cast<double>(w.di * i + w.dj * j) / 64.0);
+      image.data.data[i * 64 + j] = static_cast<float>(v);
+    }
+  return image;
+}
+
+TEST(alignPeak, cutRadiusChoosesThePeak) {
+  const imageReal<float> fixed = cosineImage({{0, 4, 5.0}, {2, 3, 8.0}, {5, 0, 1.0}});
+  const imageReal<float> moving = cosineImage({{0, 4, 5.0}, {0, 5, 1.0}});
+  // Radius 4 (rows/15 for -1) cuts (0, 4) and (2, 3): directions 90 and 180.
+  // Radius 3 keeps (2, 3) at atan2(2, -3). The built-in square of half-side
+  // 3 (rows/20) cuts (2, 3) but not (0, 4): 180 and 180.
+  const double diagonal = std::atan2(2.0, -3.0) * 180.0 / 3.14159265358979323846;
+  struct radiusCase {
+    const char* name;
+    phi result;
+    double angleModHalfTurn;
+  };
+  const radiusCase cases[] = {
+      {"-1", alignPeak(fixed, moving, -1, false), 90.0},
+      {"4", alignPeak(fixed, moving, 4, false), 90.0},
+      {"3", alignPeak(fixed, moving, 3, false), diagonal},
+      {"built-in", alignPeak(fixed, moving), 0.0},
+  };
+  for (const radiusCase& c : cases) EXPECT_NEAR(std::fmod(c.result.angle, 180.0), c.angleModHalfTurn, 1e-9) << c.name;
 }
 
 TEST(alignPeak, refusesWhatItCannotHandle) {

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "align/alignMethod.h"
+#include "align/localMaximum.h"
 #include "align/mainDirection.h"
 #include "core/baseException.h"
 #include "core/resample.h"
@@ -90,6 +91,27 @@ TEST(alignShape, imageWithItselfIsAligned) {
     EXPECT_EQ(p.rowShift, 0.0) << c.lowWidth;
     EXPECT_EQ(p.colShift, 0.0) << c.lowWidth;
   }
+}
+
+// Doubling an image multiplies its cubed spectrum by exactly 8: with a
+// threshold of its own every image keeps the same pixels, so the directions
+// agree to the bit. A fine-grained pattern lifts the corner mean above much
+// of the band, so one threshold shared by both would keep more of the
+// doubled spectrum and turn its direction away.
+TEST(alignShape, defaultThresholdIsEachImagesOwn) {
+  imageReal<float> x = blobImage(64, 64);
+  const imageReal<float> pattern = distinctImage(64, 64);
+  for (sizeInt k = 0; k < x.data.size; ++k) x.data.data[k] += 0.01f * pattern.data.data[k];
+  const imageReal<float> doubled = x * 2.0f;
+  const phi own = alignShape(x, doubled, 16, -1, -1.0f, false);
+  EXPECT_EQ(own.angle, 0.0);
+  EXPECT_EQ(own.rowShift, 0.0);
+  EXPECT_EQ(own.colShift, 0.0);
+  imageReal<double> power = amplitudeSpectrum(x);
+  for (sizeInt k = 0; k < power.data.size; ++k)
+    power.data.data[k] = power.data.data[k] * power.data.data[k] * power.data.data[k];
+  const float shared = cornerThreshold(power);
+  EXPECT_NE(alignShape(x, doubled, 16, -1, shared, false).angle, 0.0);
 }
 
 TEST(alignShape, builtInParametersAreThoseOfTheCommandLineDefaults) {
