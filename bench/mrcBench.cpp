@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "core/allocatorTuning.h"
 #include "io/mrcFile.h"
 
 namespace {
@@ -84,6 +85,8 @@ void bmCopy(benchmark::State& state, const std::string& from, const std::string&
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
+  // As the programs do at start.
+  tuneAllocator();
   char pattern[] = "/tmp/mrcBench.XXXXXX";
   if (mkdtemp(pattern) == nullptr) return 1;
   const std::string folder = pattern;

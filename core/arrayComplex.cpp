@@ -24,26 +24,28 @@ complexValue makeComplexValue(double re, double im) {
   return value;
 }
 
-arrayComplex::arrayComplex() : data(new complexPair[arrayMinCapacity]) {}
+arrayComplex::arrayComplex() : data(allocateValues<complexPair>(arrayMinCapacity)) {}
 
-arrayComplex::arrayComplex(sizeInt n) : capacity(arrayCapacityFor(n)), size(n), data(new complexPair[capacity]) {
+arrayComplex::arrayComplex(sizeInt n)
+    : capacity(arrayCapacityFor(n)), size(n), data(allocateValues<complexPair>(capacity)) {
   for (sizeInt k = 0; k < n; ++k) data[k][0] = data[k][1] = 0.0;
 }
 
 arrayComplex::arrayComplex(const complexPair* values, sizeInt n)
-    : capacity(arrayCapacityFor(n)), size(n), data(new complexPair[capacity]) {
+    : capacity(arrayCapacityFor(n)), size(n), data(allocateValues<complexPair>(capacity)) {
   copyPairs(values, n, data.get());
 }
 
 arrayComplex::arrayComplex(const double* values, sizeInt n)
-    : capacity(arrayCapacityFor(n)), size(n), data(new complexPair[capacity]) {
+    : capacity(arrayCapacityFor(n)), size(n), data(allocateValues<complexPair>(capacity)) {
   for (sizeInt k = 0; k < n; ++k) {
     data[k][0] = values[2 * k];
     data[k][1] = values[2 * k + 1];
   }
 }
 
-arrayComplex::arrayComplex(const arrayComplex& a) : capacity(a.capacity), size(a.size), data(new complexPair[a.capacity]) {
+arrayComplex::arrayComplex(const arrayComplex& a)
+    : capacity(a.capacity), size(a.size), data(allocateValues<complexPair>(a.capacity)) {
   copyPairs(a.data.get(), a.size, data.get());
 }
 
@@ -52,7 +54,7 @@ arrayComplex::arrayComplex(const arrayComplex* a) : arrayComplex(*a) {}
 arrayComplex& arrayComplex::operator=(const arrayComplex& a) {
   if (this == &a) return *this;
   if (size != a.size) {
-    data.reset(new complexPair[a.capacity]);
+    data = allocateValues<complexPair>(a.capacity);
     capacity = a.capacity;
     size = a.size;
   }
@@ -105,7 +107,7 @@ void arrayComplex::append(const double* c) {
     ++size;
     return;
   }
-  std::unique_ptr<complexPair[]> grown(new complexPair[static_cast<size_t>(size) + 1]);
+  std::unique_ptr<complexPair[]> grown = allocateValues<complexPair>(static_cast<int64_t>(size) + 1);
   copyPairs(data.get(), size, grown.get());
   grown[size][0] = re;
   grown[size][1] = im;
@@ -124,7 +126,7 @@ void arrayComplex::remove() {
   if (size > minCapacity) {
     const sizeInt kept = size - 1;
     const capacityInt newCapacity = arrayCapacityFor(kept);
-    std::unique_ptr<complexPair[]> shrunk(new complexPair[newCapacity]);
+    std::unique_ptr<complexPair[]> shrunk = allocateValues<complexPair>(static_cast<int64_t>(newCapacity));
     copyPairs(data.get(), kept, shrunk.get());
     data = std::move(shrunk);
     capacity = newCapacity;

@@ -8,6 +8,7 @@
 
 #include "core/baseException.h"
 #include "core/sizeInt.h"
+#include "core/valueBuffer.h"
 
 // Every array starts with room for this many elements.
 constexpr int32_t arrayMinCapacity = 100;
@@ -35,17 +36,17 @@ public:
   sizeInt size = 0;
   std::unique_ptr<T[]> data;
 
-  arrayReal() : data(new T[arrayMinCapacity]) {}
+  arrayReal() : data(allocateValues<T>(arrayMinCapacity)) {}
 
-  explicit arrayReal(sizeInt n) : capacity(arrayCapacityFor(n)), size(n), data(new T[capacity]) {
+  explicit arrayReal(sizeInt n) : capacity(arrayCapacityFor(n)), size(n), data(allocateValues<T>(capacity)) {
     std::fill_n(data.get(), n, T(0));
   }
 
-  arrayReal(const T* values, sizeInt n) : capacity(arrayCapacityFor(n)), size(n), data(new T[capacity]) {
+  arrayReal(const T* values, sizeInt n) : capacity(arrayCapacityFor(n)), size(n), data(allocateValues<T>(capacity)) {
     std::copy_n(values, n, data.get());
   }
 
-  arrayReal(const arrayReal& a) : capacity(a.capacity), size(a.size), data(new T[a.capacity]) {
+  arrayReal(const arrayReal& a) : capacity(a.capacity), size(a.size), data(allocateValues<T>(a.capacity)) {
     std::copy_n(a.data.get(), a.size, data.get());
   }
 
@@ -54,7 +55,7 @@ public:
   arrayReal& operator=(const arrayReal& a) {
     if (this == &a) return *this;
     if (size != a.size) {
-      data.reset(new T[a.capacity]);
+      data = allocateValues<T>(a.capacity);
       capacity = a.capacity;
       size = a.size;
     }
@@ -96,7 +97,7 @@ public:
       ++size;
       return;
     }
-    std::unique_ptr<T[]> grown(new T[static_cast<size_t>(size) + 1]);
+    std::unique_ptr<T[]> grown = allocateValues<T>(static_cast<int64_t>(size) + 1);
     std::copy_n(data.get(), size, grown.get());
     grown[size] = v;
     data = std::move(grown);

@@ -131,7 +131,7 @@ void copyOut(const E* from, V* to, int64_t count, int32_t samples) {
 arrayComplex unfilledComplex(int64_t count) {
   arrayComplex a;
   a.capacity = arrayCapacityFor(static_cast<sizeInt>(count));
-  a.data.reset(new complexPair[a.capacity]);
+  a.data = allocateValues<complexPair>(static_cast<int64_t>(a.capacity));
   a.size = static_cast<sizeInt>(count);
   return a;
 }
@@ -139,7 +139,7 @@ arrayComplex unfilledComplex(int64_t count) {
 arrayReal<double> unfilledReal(int64_t count) {
   arrayReal<double> a;
   a.capacity = arrayCapacityFor(static_cast<sizeInt>(count));
-  a.data.reset(new double[a.capacity]);
+  a.data = allocateValues<double>(static_cast<int64_t>(a.capacity));
   a.size = static_cast<sizeInt>(count);
   return a;
 }

@@ -6,6 +6,9 @@
 #include <iostream>
 #include <limits>
 
+#include "core/shapeSize.h"
+#include "core/valueBuffer.h"
+
 namespace {
 
 // Values move between the stream and memory in blocks of this many bytes, so
@@ -84,51 +87,114 @@ int64_t bytesLeftIn(std::istream& stream) {
   return static_cast<int64_t>(end - here);
 }
 
-// Reads n values of the mode's element type and stores them as floats.
-// False when the stream runs out first.
-bool readValues(std::istream& stream, int32_t mode, float* out, int64_t n) {
+// dmin, dmax and dmean of real values taken one by one in index order. The
+// mean is a float running sum of the double quotients x / n, rounded back to
+// float at every step; this rounding is what files carry, keep it. The reader
+// feeds each block while it is still in cache and update() feeds the whole
+// array: both go through add(), so their results are the same bits.
+class valueStatistics {
+public:
+  explicit valueStatistics(int64_t n) : count(static_cast<double>(n)) {}
+
+  void add(float x) {
+    if (x < low) low = x;
+    if (x > high) high = x;
+    mean = static_cast<float>(static_cast<double>(mean) + static_cast<double>(x) / count);
+  }
+
+  // Runs on a local copy: stores through `values` could otherwise alias the
+  // fields and put a memory round trip into the running mean's chain.
+  void add(const float* values, int64_t n) {
+    valueStatistics local = *this;
+    for (int64_t k = 0; k < n; ++k) local.add(values[k]);
+    *this = local;
+  }
+
+  void store(mrcHeader& h) const {
+    h.dmin = low;
+    h.dmax = high;
+    h.dmean = mean;
+  }
+
+private:
+  double count;
+  float low = std::numeric_limits<float>::infinity();
+  float high = -std::numeric_limits<float>::infinity();
+  float mean = 0.0f;
+};
+
+// Stores m file values of one integer element type as floats, feeding the
+// statistics (when there are any) in the same pass.
+template <typename E>
+void convertValues(const unsigned char* from, float* to, int64_t m, valueStatistics* statistics) {
+  const auto value = [from](int64_t k) {
+    E v;
+    std::memcpy(&v, from + k * int64_t(sizeof(E)), sizeof(E));
+    return static_cast<float>(v);
+  };
+  if (statistics == nullptr) {
+    for (int64_t k = 0; k < m; ++k) to[k] = value(k);
+    return;
+  }
+  valueStatistics local = *statistics;  // see valueStatistics::add
+  for (int64_t k = 0; k < m; ++k) {
+    const float x = value(k);
+    to[k] = x;
+    local.add(x);
+  }
+  *statistics = local;
+}
+
+// Reads n values of the mode's element type and stores them as floats; the
+// statistics, when given, see every value in order. `bytes` is the caller's
+// scratch block for the modes that need converting. False when the stream
+// runs out first.
+bool readValues(std::istream& stream, int32_t mode, float* out, int64_t n, std::vector<unsigned char>& bytes,
+                valueStatistics* statistics) {
   if (mode == 2) {
-    char* to = reinterpret_cast<char*>(out);
-    for (int64_t left = n * int64_t(sizeof(float)); left > 0;) {
-      const int64_t block = std::min(left, mrcBlockBytes);
-      stream.read(to, block);
-      if (stream.gcount() != block) return false;
-      to += block;
-      left -= block;
+    // Floats go straight into place, a block at a time.
+    const int64_t blockValues = mrcBlockBytes / int64_t(sizeof(float));
+    for (int64_t done = 0; done < n;) {
+      const int64_t m = std::min(n - done, blockValues);
+      stream.read(reinterpret_cast<char*>(out + done), m * int64_t(sizeof(float)));
+      if (stream.gcount() != m * int64_t(sizeof(float))) return false;
+      if (statistics != nullptr) statistics->add(out + done, m);
+      done += m;
     }
     return true;
   }
   const int64_t width = mrcBytesPerValue(mode);
-  std::vector<unsigned char> bytes(static_cast<size_t>(std::min(n * width, mrcBlockBytes)));
   const int64_t blockValues = mrcBlockBytes / width;
+  const size_t scratch = static_cast<size_t>(std::min(n, blockValues) * width);
+  if (bytes.size() < scratch) bytes.resize(scratch);
   for (int64_t done = 0; done < n;) {
     const int64_t m = std::min(n - done, blockValues);
     stream.read(reinterpret_cast<char*>(bytes.data()), m * width);
     if (stream.gcount() != m * width) return false;
-    const unsigned char* from = bytes.data();
-    float* to = out + done;
-    if (mode == 0) {
-      for (int64_t k = 0; k < m; ++k) {
-        int8_t v;
-        std::memcpy(&v, from + k, 1);
-        to[k] = static_cast<float>(v);
-      }
-    } else if (mode == 1) {
-      for (int64_t k = 0; k < m; ++k) {
-        int16_t v;
-        std::memcpy(&v, from + 2 * k, 2);
-        to[k] = static_cast<float>(v);
-      }
-    } else {
-      for (int64_t k = 0; k < m; ++k) {
-        uint16_t v;
-        std::memcpy(&v, from + 2 * k, 2);
-        to[k] = static_cast<float>(v);
-      }
-    }
+    if (mode == 0)
+      convertValues<int8_t>(bytes.data(), out + done, m, statistics);
+    else if (mode == 1)
+      convertValues<int16_t>(bytes.data(), out + done, m, statistics);
+    else
+      convertValues<uint16_t>(bytes.data(), out + done, m, statistics);
     done += m;
   }
   return true;
+}
+
+// A stack of the shape with the constructor's capacity but no zero fill:
+// the reader writes every value before anyone sees them.
+stackReal<float> unfilledStack(const sizeInt* shape) {
+  const sizeInt n = shapeValueCount(shape[0], shape[1], shape[2]);
+  stackReal<float> s;
+  const capacityInt capacity = arrayCapacityFor(n);
+  s.data.data = allocateValues<float>(static_cast<int64_t>(capacity));
+  s.data.capacity = capacity;
+  s.data.size = n;
+  s.shape[0] = shape[0];
+  s.shape[1] = shape[1];
+  s.shape[2] = shape[2];
+  return s;
 }
 
 }  // namespace
@@ -184,26 +250,46 @@ void mrcFile::update() {
     header.rms = -1.0f;
     return;
   }
-  const sizeInt n = dataReal.data.size;
-  const float* values = dataReal.data.data.get();
-  const double count = static_cast<double>(n);
-  float low = std::numeric_limits<float>::infinity();
-  float high = -std::numeric_limits<float>::infinity();
-  // The mean is a float running sum of the double quotients x/n, rounded back
-  // to float at every step; this rounding is what files carry, keep it.
-  float mean = 0.0f;
-  for (sizeInt k = 0; k < n; ++k) {
-    const float x = values[k];
-    if (x < low) low = x;
-    if (x > high) high = x;
-    mean = static_cast<float>(static_cast<double>(mean) + static_cast<double>(x) / count);
-  }
-  header.dmin = low;
-  header.dmax = high;
-  header.dmean = mean;
+  valueStatistics statistics(dataReal.data.size);
+  statistics.add(dataReal.data.data.get(), dataReal.data.size);
+  statistics.store(header);
 }
 
-void mrcFile::read(std::istream& stream) {
+namespace {
+
+void readRealValues(mrcFile& file, std::istream& stream, int32_t mode, const sizeInt* shape, int64_t dataBytes,
+                    valueStatistics* statistics) {
+  const int64_t count = dataBytes / mrcBytesPerValue(mode);
+  const int64_t left = bytesLeftIn(stream);
+  std::vector<unsigned char> bytes;
+  if (statistics != nullptr) *statistics = valueStatistics(count);
+  if (left >= 0) {
+    // Known length: a short file is refused before anything is allocated.
+    if (left < dataBytes) refuseTruncated();
+    stackReal<float> values = unfilledStack(shape);
+    if (!readValues(stream, mode, values.data.data.get(), count, bytes, statistics)) refuseTruncated();
+    file.dataReal = std::move(values);
+    return;
+  }
+  // A pipe cannot tell its length: gather block by block, so memory grows only
+  // with the bytes that actually arrive.
+  std::vector<float> gathered;
+  const int64_t blockValues = mrcBlockBytes / mrcBytesPerValue(mode);
+  for (int64_t done = 0; done < count;) {
+    const int64_t m = std::min(count - done, blockValues);
+    gathered.resize(static_cast<size_t>(done + m));
+    if (!readValues(stream, mode, gathered.data() + done, m, bytes, statistics)) refuseTruncated();
+    done += m;
+  }
+  stackReal<float> values = unfilledStack(shape);
+  std::copy(gathered.begin(), gathered.end(), values.data.data.get());
+  file.dataReal = std::move(values);
+}
+
+// The reading of mrcFile::read(stream). With statistics given, they are fed
+// every real value read, in index order.
+void readMrc(mrcFile& file, std::istream& stream, valueStatistics* statistics) {
+  mrcHeader& header = file.header;
   const bool headerComplete = header.read(stream);
   if (std::memcmp(header.map, "MAP ", sizeof header.map) != 0)
     throw baseException("Error: MAP identifier of file type is wrong!");
@@ -217,11 +303,11 @@ void mrcFile::read(std::istream& stream) {
       int32_t sizes[3] = {header.nx, header.ny, header.nz};
       int32_t starts[3] = {header.nxstart, header.nystart, header.nzstart};
       int32_t samples[3] = {header.mx, header.my, header.mz};
-      arrayArrange(sizes, order, 3);
-      arrayArrange(starts, order, 3);
-      arrayArrange(samples, order, 3);
-      arrayArrange(header.cella, order, 3);
-      arrayArrange(header.cellb, order, 3);
+      file.arrayArrange(sizes, order, 3);
+      file.arrayArrange(starts, order, 3);
+      file.arrayArrange(samples, order, 3);
+      file.arrayArrange(header.cella, order, 3);
+      file.arrayArrange(header.cellb, order, 3);
       header.nx = sizes[0];
       header.ny = sizes[1];
       header.nz = sizes[2];
@@ -240,47 +326,35 @@ void mrcFile::read(std::istream& stream) {
   const sizeInt shape[3] = {header.nz, header.ny, header.nx};
 
   if (isComplexMode(header.mode)) {
-    isReal = false;
+    file.isReal = false;
     if (dataBytes > 0) throw baseException("Error: Complex value is not supported now!");
-    dataComplex = stackComplex(shape);
+    file.dataComplex = stackComplex(shape);
     return;
   }
-  isReal = true;
-  readRealValues(stream, header.mode, shape, dataBytes);
+  file.isReal = true;
+  readRealValues(file, stream, header.mode, shape, dataBytes, statistics);
 }
 
-void mrcFile::readRealValues(std::istream& stream, int32_t mode, const sizeInt* shape, int64_t dataBytes) {
-  const int64_t count = dataBytes / mrcBytesPerValue(mode);
-  const int64_t left = bytesLeftIn(stream);
-  if (left >= 0) {
-    // Known length: a short file is refused before anything is allocated.
-    if (left < dataBytes) refuseTruncated();
-    stackReal<float> values(shape);
-    if (!readValues(stream, mode, values.data.data.get(), count)) refuseTruncated();
-    dataReal = std::move(values);
-    return;
-  }
-  // A pipe cannot tell its length: gather block by block, so memory grows only
-  // with the bytes that actually arrive.
-  std::vector<float> gathered;
-  const int64_t blockValues = mrcBlockBytes / mrcBytesPerValue(mode);
-  for (int64_t done = 0; done < count;) {
-    const int64_t m = std::min(count - done, blockValues);
-    gathered.resize(static_cast<size_t>(done + m));
-    if (!readValues(stream, mode, gathered.data() + done, m)) refuseTruncated();
-    done += m;
-  }
-  stackReal<float> values(shape);
-  std::copy(gathered.begin(), gathered.end(), values.data.data.get());
-  dataReal = std::move(values);
-}
+}  // namespace
+
+void mrcFile::read(std::istream& stream) { readMrc(*this, stream, nullptr); }
 
 void mrcFile::read(const std::string& path) {
   std::ifstream file(path, std::ios::in | std::ios::binary);
-  if (!file) throw baseException("Error: Unable to read MRC file of " + path + "!");
-  read(file);
+  // A folder opens as a stream, but its first read fails: it is a file that
+  // cannot be read, not one with a wrong identifier.
+  if (file) file.peek();
+  if (!file.is_open() || file.bad()) throw baseException("Error: Unable to read MRC file of " + path + "!");
+  file.clear();
+  // The statistics are gathered while the values pass through the cache; they
+  // are the bits update() would compute from the data afterwards.
+  valueStatistics statistics(0);  // restarted with the value count once it is known
+  readMrc(*this, file, &statistics);
   file.close();
-  update();
+  if (isReal)
+    statistics.store(header);
+  else
+    update();
 }
 
 void mrcFile::write(std::ostream& stream) {

@@ -64,5 +64,4 @@ public:
 
 private:
   void setSizes(sizeInt count, sizeInt rows, sizeInt cols);
-  void readRealValues(std::istream& stream, int32_t bytesPerValue, const sizeInt* shape, int64_t dataBytes);
 };
