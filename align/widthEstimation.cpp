@@ -2,10 +2,14 @@
 
 #include "align/localMaximum.h"
 #include "align/mainDirection.h"
+#include "core/baseException.h"
 #include "core/correntropy.h"
 
 int32_t estimateWidth(const stackReal<float>& stack,
                       const std::function<phi(const imageReal<float>&, const imageReal<float>&, int32_t)>& trial) {
+  // Image 0 of a stack of empty images "fits" the range check, so a stack
+  // without images must be refused here, or it would get a width.
+  if (stack.shape[0] < 1) throw baseException("Error: Index out of range!");
   const imageReal<float> first = stack.pieceGet(0);
   const sizeInt count = stack.shape[0];
   const sizeInt rows = stack.shape[1];

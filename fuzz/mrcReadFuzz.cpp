@@ -1,10 +1,16 @@
-// Feeds arbitrary bytes to the MRC reader as a whole file, once through a
-// seekable stream (as a file on disk) and once through a stream that cannot
-// seek (as a pipe), which takes the reader's other path for the data. Both
-// must agree; a file that reads must survive a write and a second read
-// unchanged, bit for bit.
+// Feeds arbitrary bytes to the MRC reader as a whole file: through a seekable
+// stream, through a stream that cannot seek (as a pipe), which takes the
+// reader's other path for the data, and as a file on disk read by path, which
+// also sets the statistics. All three must agree, the statistics must be the
+// ones update() computes from the data, and a file that reads must survive a
+// write and a second read unchanged, bit for bit.
+#include <unistd.h>
+
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <sstream>
 #include <string>
 
@@ -14,7 +20,7 @@
 
 namespace {
 
-// Hands out the bytes in small odd-sized pieces and refuses every seek.
+// Hands out the bytes in small odd-sized chunks and refuses every seek.
 class pipeBuffer : public std::streambuf {
 public:
   pipeBuffer(const char* bytes, size_t size) : next(bytes), end(bytes + size) {}
@@ -22,10 +28,10 @@ public:
 protected:
   int_type underflow() override {
     if (next == end) return traits_type::eof();
-    const size_t piece = std::min<size_t>(7, static_cast<size_t>(end - next));
+    const size_t chunk = std::min<size_t>(7, static_cast<size_t>(end - next));
     char* begin = const_cast<char*>(next);
-    setg(begin, begin, begin + piece);
-    next += piece;
+    setg(begin, begin, begin + chunk);
+    next += chunk;
     return traits_type::to_int_type(*begin);
   }
 
@@ -40,14 +46,23 @@ struct outcome {
   mrcFile file;
 };
 
-template <typename Stream>
-void readInto(Stream& stream, outcome& result) {
+template <typename Source>
+void readInto(Source& source, outcome& result) {
   try {
-    result.file.read(stream);
+    result.file.read(source);
     result.ok = true;
   } catch (const baseException& e) {
     result.error = e.message;
   }
+}
+
+bool sameBits(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+// The file that read(path) is given; rewritten for every input, so it lives
+// in a memory file system when there is one.
+std::string& diskPath() {
+  static std::string path;
+  return path;
 }
 
 bool sameData(const mrcFile& a, const mrcFile& b) {
@@ -64,6 +79,16 @@ bool sameData(const mrcFile& a, const mrcFile& b) {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   silenceStreams();
+  const char* base = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
+  std::string pattern = std::string(base) + "/mrcReadFuzzXXXXXX";
+  const int fd = mkstemp(&pattern[0]);
+  if (fd < 0) {
+    std::fprintf(stderr, "cannot make the file of the MRC fuzzer\n");
+    std::abort();
+  }
+  close(fd);
+  diskPath() = pattern;
+  std::atexit([]() { std::remove(diskPath().c_str()); });
   return 0;
 }
 
@@ -79,10 +104,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::istream pipe(&buffer);
   readInto(pipe, piped);
 
-  fuzzCheck(seekable.ok == piped.ok, "file and pipe reads disagree on success");
-  fuzzCheck(seekable.error == piped.error, "file and pipe reads give different errors");
+  outcome onDisk;
+  {
+    std::ofstream out(diskPath(), std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  }
+  readInto(diskPath(), onDisk);
+
+  fuzzCheck(seekable.ok == piped.ok && seekable.ok == onDisk.ok, "the reads disagree on success");
+  fuzzCheck(seekable.error == piped.error && seekable.error == onDisk.error, "the reads give different errors");
   if (!seekable.ok) return 0;
   fuzzCheck(sameData(seekable.file, piped.file), "file and pipe reads give different data");
+  fuzzCheck(sameData(seekable.file, onDisk.file), "stream and path reads give different data");
+  if (onDisk.file.isReal) {
+    mrcFile recomputed = onDisk.file;
+    recomputed.update();
+    const mrcHeader& a = onDisk.file.header;
+    const mrcHeader& b = recomputed.header;
+    fuzzCheck(sameBits(a.dmin, b.dmin) && sameBits(a.dmax, b.dmax) && sameBits(a.dmean, b.dmean),
+              "the statistics of a read differ from those of update()");
+  }
 
   mrcFile& read = seekable.file;
   if (!read.isReal) {

@@ -37,7 +37,8 @@ void writeStoredStacks() {
   for (const storedStack& s : storedStacks) {
     stackReal<float> stack(s.count, s.rows, s.cols);
     for (sizeInt i = 0; i < s.count; ++i)
-      for (sizeInt p = 0; p < s.rows * s.cols; ++p) stack.data.data[i * s.rows * s.cols + p] = pixelValue(s.fileId, i, p);
+      for (sizeInt p = 0; p < s.rows * s.cols; ++p)
+        stack.data.data[i * s.rows * s.cols + p] = pixelValue(s.fileId, i, p);
     mrcFile file;
     file.setData(stack);
     file.write(std::string(s.name));

@@ -1,0 +1,437 @@
+// Both programs on damaged files, hostile headers and odd command lines, run
+// as the user runs them (the program binary, in a folder of its own): every
+// case must end with its one message on standard error, exit status 1 and
+// only the lines before the failure on standard output; nothing may crash,
+// trip a sanitizer or allocate what a header merely claims.
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "core/sizeInt.h"
+#include "tests/app/runFixtures.h"
+#include "tests/support/runCapture.h"
+
+namespace {
+
+using namespace runFixtures;
+
+using byteString = std::string;
+
+// An MRC file built byte by byte: the header as a fresh writer makes it, with
+// the given sizes and mode, then whatever data the case appends.
+struct mrcBytes {
+  byteString b = byteString(1024, '\0');
+
+  mrcBytes(int32_t nx, int32_t ny, int32_t nz, int32_t mode) {
+    putInt(0, nx);
+    putInt(4, ny);
+    putInt(8, nz);
+    putInt(12, mode);
+    axes(1, 2, 3);
+    std::memcpy(&b[208], "MAP ", 4);
+    b[212] = 0x44;
+    b[213] = 0x44;
+  }
+  mrcBytes& axes(int32_t c, int32_t r, int32_t s) {
+    putInt(64, c);
+    putInt(68, r);
+    putInt(72, s);
+    return *this;
+  }
+  mrcBytes& identifier(const char* four) {
+    std::memcpy(&b[208], four, 4);
+    return *this;
+  }
+  // Deterministic values that are not all alike, so that the methods have
+  // something to align.
+  mrcBytes& floats(int64_t n) {
+    uint32_t state = 12345;
+    for (int64_t k = 0; k < n; ++k) {
+      state = state * 1664525u + 1013904223u;
+      const float v = static_cast<float>(state >> 8) / 16777216.0f;
+      char w[4];
+      std::memcpy(w, &v, 4);
+      b.append(w, 4);
+    }
+    return *this;
+  }
+  mrcBytes& raw(size_t n) {
+    b.append(n, '\x01');
+    return *this;
+  }
+  mrcBytes& cutTo(size_t n) {
+    b.resize(n);
+    return *this;
+  }
+  void putInt(size_t at, int32_t v) { std::memcpy(&b[at], &v, 4); }
+};
+
+void writeBytes(const std::string& path, const byteString& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+constexpr int32_t side = 16;  // good.mrcs: 3 images of 16 x 16
+constexpr int32_t goodCount = 3;
+constexpr int32_t int32Max = 2147483647;
+
+// The bad files are named for their fault; every case runs in this folder.
+void writeInputs(const scratchFolder& folder) {
+  const auto put = [&folder](const char* name, const mrcBytes& file) { writeBytes(folder / name, file.b); };
+  const int64_t goodValues = int64_t(side) * side * goodCount;
+  put("good.mrcs", mrcBytes(side, side, goodCount, 2).floats(goodValues));
+  put("small.mrcs", mrcBytes(8, 8, 2, 2).floats(128));
+  put("truncatedInHeader.mrcs", mrcBytes(side, side, goodCount, 2).cutTo(600));
+  put("truncatedBeforeIdentifier.mrcs", mrcBytes(side, side, goodCount, 2).cutTo(100));
+  put("truncatedInData.mrcs", mrcBytes(side, side, goodCount, 2).floats(goodValues - 1));
+  put("negativeColumns.mrcs", mrcBytes(-side, side, goodCount, 2).floats(goodValues));
+  put("negativeCount.mrcs", mrcBytes(side, side, -1, 2).floats(goodValues));
+  put("zeroSizes.mrcs", mrcBytes(0, 0, 0, 2));
+  put("zeroCountLargeImages.mrcs", mrcBytes(40000, 40000, 0, 2));
+  put("absurdSizes.mrcs", mrcBytes(int32Max, int32Max, int32Max, 2).floats(16));
+  // 2^32 values: one more bit than QORV's size integer holds; 16 GiB of data
+  // announced by a file of a few bytes for QORVLARGE.
+  put("beyond32Bit.mrcs", mrcBytes(65536, 65536, 1, 2).floats(16));
+  put("announcesGigabytes.mrcs", mrcBytes(20000, 20000, 1, 2).floats(16));
+  put("mode5.mrcs", mrcBytes(side, side, goodCount, 5).floats(goodValues));
+  put("modeNegative.mrcs", mrcBytes(side, side, goodCount, -1).floats(goodValues));
+  put("mode3WithData.mrcs", mrcBytes(side, side, goodCount, 3).raw(size_t(goodValues) * 4));
+  put("mode4WithData.mrcs", mrcBytes(side, side, goodCount, 4).raw(size_t(goodValues) * 8));
+  put("noIdentifier.mrcs", mrcBytes(side, side, goodCount, 2).identifier("\0\0\0\0").floats(goodValues));
+  put("lowerCaseIdentifier.mrcs", mrcBytes(side, side, goodCount, 2).identifier("map ").floats(goodValues));
+  put("axesZeroFiveSeven.mrcs", mrcBytes(side, side, goodCount, 2).axes(0, 5, 7).floats(goodValues));
+  put("axesAllFour.mrcs", mrcBytes(side, side, goodCount, 2).axes(4, 4, 4).floats(goodValues));
+  put("oddSides.mrcs", mrcBytes(17, 17, goodCount, 2).floats(17 * 17 * goodCount));
+  put("oddColumns.mrcs", mrcBytes(17, side, goodCount, 2).floats(17 * side * goodCount));
+  put("oneRow.mrcs", mrcBytes(side, 1, goodCount, 2).floats(side * goodCount));
+  writeImageList(folder / "missingFile.xmd", {"1@good.mrcs", "1@absent.mrcs"});
+  writeImageList(folder / "indexZero.xmd", {"0@good.mrcs"});
+  writeImageList(folder / "indexPastEnd.xmd", {"1@good.mrcs", "4@good.mrcs"});
+  writeImageList(folder / "indexBeyond32Bit.xmd", {"4294967297@good.mrcs"});
+  writeImageList(folder / "indexNegative.xmd", {"-1@good.mrcs"});
+  writeImageList(folder / "twoShapes.xmd", {"1@good.mrcs", "1@small.mrcs"});
+  writeImageList(folder / "namesFolder.xmd", {"1@folder.mrcs"});
+  writeImageList(folder / "namesTruncated.xmd", {"1@truncatedInData.mrcs"});
+  std::filesystem::create_directory(folder / "folder.mrcs");
+  std::filesystem::create_directory(folder / "folder.xmd");
+}
+
+struct badInputCase {
+  const char* name;
+  std::vector<std::string> args;
+  std::vector<std::string> printed;  // lines after the two path lines
+  std::string err;                   // exact standard error; empty for a run that finishes
+  bool pathLines = true;             // whether the two path lines come first
+};
+
+const std::string helpTail = " Use -h to see commandline instructions.";
+const std::string truncated = "Error: MRC file is truncated!";
+const std::string tooMany = "Error: MRC file holds more values than this build supports!";
+const std::string negative = "Error: MRC file has a negative size!";
+const std::string badMode = "Error: MRC Mode value is invalid!";
+const std::string complexData = "Error: Complex value is not supported now!";
+const std::string badIdentifier = "Error: MAP identifier of file type is wrong!";
+const std::string badAxes = "Error: MRC axis numbers are out of range!";
+const std::string rotatedNote = "Note: File not saved in Column-Row-Stack order and it will be converted to CRS order!";
+const std::string outOfRange = "Error: Index out of range!";
+const std::string noImage = "Error: The input holds no image to align!";
+const std::string oddShift = "Error: Shift estimation needs even row and column counts of at least 2!";
+std::string unreadable(const std::string& path) { return "Error: Unable to read MRC file of " + path + "!"; }
+
+// The command line of a case: input, output, task, then the other options.
+std::vector<std::string> command(const char* in, const char* out, const char* task, const char* method,
+                                 const std::vector<std::string>& more = {}) {
+  std::vector<std::string> args = {"-i", in, "-o", out, task, method};
+  args.insert(args.end(), more.begin(), more.end());
+  return args;
+}
+
+// The read errors, once through an estimation run (the method is checked
+// only after the input is in) and once as the starting reference of an
+// alignment run.
+std::vector<badInputCase> fileCases() {
+  std::vector<badInputCase> cases;
+  struct fileFault {
+    const char* file;
+    std::vector<std::string> printed;
+    std::string err;
+  };
+  const std::vector<fileFault> faults = {
+      {"truncatedInHeader.mrcs", {}, truncated},
+      {"truncatedBeforeIdentifier.mrcs", {}, badIdentifier},
+      {"truncatedInData.mrcs", {}, truncated},
+      {"negativeColumns.mrcs", {}, negative},
+      {"negativeCount.mrcs", {}, negative},
+      {"absurdSizes.mrcs", {}, tooMany},
+      {"beyond32Bit.mrcs", {}, isSmallBuild ? tooMany : truncated},
+      {"announcesGigabytes.mrcs", {}, truncated},
+      {"mode5.mrcs", {}, badMode},
+      {"modeNegative.mrcs", {}, badMode},
+      {"mode3WithData.mrcs", {}, complexData},
+      {"mode4WithData.mrcs", {}, complexData},
+      {"noIdentifier.mrcs", {}, badIdentifier},
+      {"lowerCaseIdentifier.mrcs", {}, badIdentifier},
+      // The note comes first: the order is tested after the mode.
+      {"axesZeroFiveSeven.mrcs", {rotatedNote}, badAxes},
+      {"axesAllFour.mrcs", {rotatedNote}, badAxes},
+      {"absent.mrcs", {}, unreadable("absent.mrcs")},
+      {"folder.mrcs", {}, unreadable("folder.mrcs")},
+  };
+  for (const fileFault& f : faults) {
+    cases.push_back({f.file, command(f.file, "out.mrcs", "-e", "LM"), f.printed, f.err});
+    cases.push_back({f.file, command("good.mrcs", "out.mrcs", "-m", "DA", {"-r", f.file}), f.printed, f.err});
+  }
+  return cases;
+}
+
+std::vector<badInputCase> runCases() {
+  const auto lm = [](const char* in) { return command(in, "out.mrcs", "-e", "LM"); };
+  const auto da = [](const char* in, std::vector<std::string> more = {}) {
+    return command(in, "out.mrcs", "-m", "DA", more);
+  };
+  const auto numbers = [](const char* method, std::vector<std::string> more) {
+    return command("good.mrcs", "out.mrcs", "-m", method, more);
+  };
+  return {
+      // Sizes of zero read as an empty stack, which no task can use.
+      {"zeroSizesEstimate", lm("zeroSizes.mrcs"), {}, outOfRange},
+      {"zeroSizesAlign", da("zeroSizes.mrcs"), {}, noImage},
+      {"zeroCountLargeImagesEstimate", lm("zeroCountLargeImages.mrcs"), {}, outOfRange},
+      {"zeroCountLargeImagesAlign", da("zeroCountLargeImages.mrcs"), {}, noImage},
+      // Image lists.
+      {"listMissingFile", lm("missingFile.xmd"), {}, unreadable("absent.mrcs")},
+      {"listIndexZero", lm("indexZero.xmd"), {}, outOfRange},
+      {"listIndexPastEnd", lm("indexPastEnd.xmd"), {}, outOfRange},
+      {"listIndexBeyond32Bit", lm("indexBeyond32Bit.xmd"), {}, outOfRange},
+      {"listIndexNegative", lm("indexNegative.xmd"), {}, outOfRange},
+      {"listTwoShapes", lm("twoShapes.xmd"), {}, "Error: Images in stackReal are not of the same shape!"},
+      {"listNamesFolder", lm("namesFolder.xmd"), {}, unreadable("folder.mrcs")},
+      {"listNamesTruncated", lm("namesTruncated.xmd"), {}, truncated},
+      {"listIsFolder", lm("folder.xmd"), {}, "Error: Unable to open txt file!"},
+      // Odd and too small images: refused by the first alignment; an
+      // estimation on 17 rows tries the radius 0 and is refused the same way.
+      {"oddSidesEstimate", lm("oddSides.mrcs"), {}, oddShift},
+      {"oddSidesAlign", da("oddSides.mrcs"), {}, oddShift},
+      {"oddColumnsAlignLM",
+       command("oddColumns.mrcs", "out.mrcs", "-m", "LM"),
+       {"Estimated high-pass width: 0"},
+       oddShift},
+      {"oneRowAlign", da("oneRow.mrcs"), {}, oddShift},
+      // Outputs: the reference is written first, so it is the one reported.
+      {"outputFolderMissing",
+       command("good.mrcs", "absent/out.mrcs", "-m", "DA"),
+       {},
+       "Error: Unable to write MRC file of absent/out_ref.mrcs!"},
+      // Empty values.
+      {"emptyInput",
+       command("", "out.mrcs", "-e", "LM"),
+       {},
+       "Error: Unsupported file format! Only MRC or XMD files are supported."},
+      {"emptyOutput", command("good.mrcs", "", "-m", "DA"), {}, "Error: Output path is empty!" + helpTail},
+      {"emptyMethod", numbers("", {}), {}, "Error: Unsupported method type!" + helpTail},
+      {"emptyEstimationMethod",
+       command("good.mrcs", "out.mrcs", "-e", ""),
+       {},
+       "Error: Unsupported method type!" + helpTail},
+      {"emptyReference", da("good.mrcs", {"-r", ""}), {}, unreadable("")},
+      {"emptyFine", da("good.mrcs", {"-f", ""}), {}, "Error: Unsupported fine search flag!" + helpTail},
+      {"emptyUpdate", da("good.mrcs", {"-u", ""}), {}, "Error: Unsupported update flag!" + helpTail},
+      {"emptyTable", da("good.mrcs", {"-x", ""}), {}, "Error: Unsupported XMIPP flag!" + helpTail, false},
+      {"emptyHighWidth", numbers("LM", {"-wh", ""}), {}, "Error: Value of -wh is not a number!" + helpTail},
+      {"emptyLowWidth", numbers("MD", {"-wl", ""}), {}, "Error: Value of -wl is not a number!" + helpTail},
+      {"emptyThreshold", numbers("MD", {"-th", ""}), {}, "Error: Value of -th is not a number!" + helpTail},
+      // Numbers: trailing letters are ignored, values beyond the type refused.
+      {"widthTrailingLetters", numbers("LM", {"-wh", "3abc"}), {"Input high-pass width: 3"}, ""},
+      {"thresholdTrailingLetters",
+       numbers("MD", {"-wl", "1", "-th", "0.5x"}),
+       {"Input threshold: 0.5", "Input low-pass width: 1"},
+       ""},
+      {"widthLettersFirst", numbers("LM", {"-wh", "abc3"}), {}, "Error: Value of -wh is not a number!" + helpTail},
+      {"widthBeyond32Bit",
+       numbers("LM", {"-wh", "2147483648"}),
+       {},
+       "Error: Value of -wh does not fit a 32-bit integer!" + helpTail},
+      {"widthBelow32Bit",
+       numbers("MD", {"-wh", "-2147483649"}),
+       {},
+       "Error: Value of -wh does not fit a 32-bit integer!" + helpTail},
+      {"widthBeyond64Bit",
+       numbers("MD", {"-wl", "99999999999999999999"}),
+       {},
+       "Error: Value of -wl does not fit a 32-bit integer!" + helpTail},
+      {"thresholdOverflow", numbers("MD", {"-th", "1e40"}), {}, "Error: Value of -th does not fit a float!" + helpTail},
+      {"thresholdUnderflow",
+       numbers("MD", {"-th", "1e-50"}),
+       {},
+       "Error: Value of -th does not fit a float!" + helpTail},
+  };
+}
+
+// A run that finishes prints its lines and then the time, which varies.
+void expectFinished(const capturedRun& run, const std::string& expectedStart) {
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.err, "");
+  ASSERT_EQ(run.out.compare(0, expectedStart.size(), expectedStart), 0) << run.out;
+  const std::string last = run.out.substr(expectedStart.size());
+  EXPECT_EQ(last.rfind("Align time:", 0), 0u) << last;
+  EXPECT_EQ(std::count(last.begin(), last.end(), '\n'), 1) << last;
+}
+
+void expectCase(const badInputCase& c, const capturedRun& run) {
+  std::string expectedOut = c.pathLines ? "Input path: " + c.args[1] + "\nOutput path: " + c.args[3] + "\n" : "";
+  for (const std::string& line : c.printed) expectedOut += line + "\n";
+  if (c.err.empty()) {
+    expectFinished(run, expectedOut);
+    return;
+  }
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.out, expectedOut);
+  EXPECT_EQ(run.err, c.err + "\n");
+}
+
+// The path values stand at the positions the cases give them.
+void checkPathPositions(const badInputCase& c) {
+  ASSERT_GE(c.args.size(), 4u);
+  ASSERT_EQ(c.args[0], "-i");
+  ASSERT_EQ(c.args[2], "-o");
+}
+
+TEST(badInput, everyDamagedFileIsRefusedWithItsMessage) {
+  scratchFolder folder;
+  writeInputs(folder);
+  for (const badInputCase& c : fileCases()) {
+    SCOPED_TRACE(std::string(c.name) + (c.args[5] == "DA" ? " as reference" : " as input"));
+    checkPathPositions(c);
+    expectCase(c, runBinary(QORV_PROGRAM_PATH, c.args, folder.path()));
+  }
+  // Every case fails before the first output is written.
+  EXPECT_FALSE(std::filesystem::exists(folder / "out_ref.mrcs"));
+  EXPECT_FALSE(std::filesystem::exists(folder / "out.mrcs"));
+}
+
+TEST(badInput, emptyListsOddImagesOutputsAndOptionValues) {
+  scratchFolder folder;
+  writeInputs(folder);
+  for (const badInputCase& c : runCases()) {
+    SCOPED_TRACE(c.name);
+    checkPathPositions(c);
+    expectCase(c, runBinary(QORV_PROGRAM_PATH, c.args, folder.path()));
+  }
+}
+
+// A reference that exists but cannot be opened. Root opens any file, so the
+// case needs an ordinary user.
+TEST(badInput, unreadableReferenceFile) {
+  if (geteuid() == 0) GTEST_SKIP() << "running as root: a file without read permission is still readable";
+  scratchFolder folder;
+  writeInputs(folder);
+  writeBytes(folder / "locked.mrcs", mrcBytes(side, side, 1, 2).floats(side * side).b);
+  ASSERT_EQ(chmod((folder / "locked.mrcs").c_str(), 0), 0);
+  const badInputCase c = {
+      "locked", command("good.mrcs", "out.mrcs", "-m", "DA", {"-r", "locked.mrcs"}), {}, unreadable("locked.mrcs")};
+  expectCase(c, runBinary(QORV_PROGRAM_PATH, c.args, folder.path()));
+}
+
+// The aligned stack goes to a device that takes no byte: its write fails,
+// and the reference written before it stays whole. The output path is
+// relative and begins with "..", so the output base is empty and the
+// reference lands in the working folder as "_ref.mrcs".
+TEST(badInput, fullDeviceAsAlignedStack) {
+  scratchFolder folder;
+  writeInputs(folder);
+  std::string up;
+  for (const auto& part : std::filesystem::canonical(folder.path()).relative_path()) {
+    (void)part;
+    up += "../";
+  }
+  const std::string full = up + "dev/full";
+  ASSERT_EQ(std::filesystem::weakly_canonical(folder / full), "/dev/full");
+  const capturedRun run = runBinary(QORV_PROGRAM_PATH, {"-i", "good.mrcs", "-o", full, "-m", "DA"}, folder.path());
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.out, "Input path: good.mrcs\nOutput path: " + full + "\n");
+  EXPECT_EQ(run.err, "Error: Unable to write MRC file of " + full + "!\n");
+  const stackReal<float> ref = readStack(folder / "_ref.mrcs");
+  EXPECT_EQ(ref.shape[0], 1);
+  EXPECT_EQ(ref.shape[1], side);
+  EXPECT_EQ(ref.shape[2], side);
+  EXPECT_EQ(std::filesystem::file_size(folder / "_ref.mrcs"), 1024u + side * side * 4u);
+}
+
+// Peak resident memory of one program run, in kilobytes, and its status. A
+// helper child of this process starts the run, so that the children's peak
+// the helper reads belongs to that run alone, not to earlier ones. The peak
+// of a process includes what it held before its exec, a copy of this test
+// process, so runs are compared with a baseline run measured the same way.
+struct peakRun {
+  int status = -1;
+  long kilobytes = -1;
+};
+
+peakRun measurePeak(const std::vector<std::string>& args, const std::string& dir) {
+  int fds[2];
+  if (pipe(fds) != 0) return {};
+  const pid_t helper = fork();
+  if (helper == 0) {
+    close(fds[0]);
+    const capturedRun run = runBinary(QORV_PROGRAM_PATH, args, dir);
+    rusage usage{};
+    getrusage(RUSAGE_CHILDREN, &usage);
+    const long report[2] = {run.status, usage.ru_maxrss};
+    const bool sent = write(fds[1], report, sizeof report) == static_cast<ssize_t>(sizeof report);
+    _exit(sent ? 0 : 1);
+  }
+  close(fds[1]);
+  long report[2] = {-1, -1};
+  const bool received = helper > 0 && read(fds[0], report, sizeof report) == static_cast<ssize_t>(sizeof report);
+  close(fds[0]);
+  int ignored = 0;
+  if (helper > 0) waitpid(helper, &ignored, 0);
+  if (!received) return {};
+  return {static_cast<int>(report[0]), report[1]};
+}
+
+// Headers that claim gigabytes in files of a few bytes: the run must fail
+// before it allocates for the claim. The margin over the baseline (the usage
+// text, which allocates nothing to speak of) is far below every claim and far
+// above what reading a header needs, even under the sanitizers.
+TEST(badInput, announcedDataIsNotAllocatedBeforeItIsThere) {
+  scratchFolder folder;
+  writeInputs(folder);
+  constexpr long marginKilobytes = 256 * 1024;
+  const peakRun baseline = measurePeak({"-h"}, folder.path());
+  ASSERT_EQ(baseline.status, 0);
+  ASSERT_GT(baseline.kilobytes, 0);
+  struct claimCase {
+    const char* name;
+    std::vector<std::string> args;
+    double claimedKilobytes;
+  };
+  const std::vector<claimCase> cases = {
+      {"input16GiB", command("beyond32Bit.mrcs", "out.mrcs", "-e", "LM"), 65536.0 * 65536.0 * 4 / 1024},
+      {"input1.6GB", command("announcesGigabytes.mrcs", "out.mrcs", "-m", "DA"), 20000.0 * 20000.0 * 4 / 1024},
+      {"reference1.6GB", command("good.mrcs", "out.mrcs", "-m", "DA", {"-r", "announcesGigabytes.mrcs"}),
+       20000.0 * 20000.0 * 4 / 1024},
+      // No values, but images of 40000 x 40000: nothing may be sized by them.
+      {"emptyStackOfLargeImages", command("zeroCountLargeImages.mrcs", "out.mrcs", "-m", "DA"),
+       40000.0 * 40000.0 * 4 / 1024},
+  };
+  for (const claimCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_GT(c.claimedKilobytes, static_cast<double>(baseline.kilobytes + 2 * marginKilobytes));
+    const peakRun run = measurePeak(c.args, folder.path());
+    EXPECT_EQ(run.status, 1);
+    EXPECT_LT(run.kilobytes, baseline.kilobytes + marginKilobytes);
+  }
+}
+
+}  // namespace
