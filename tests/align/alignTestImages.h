@@ -62,3 +62,13 @@ inline imageReal<float> constantImage(sizeInt rows, sizeInt cols, float value) {
   for (sizeInt k = 0; k < rows * cols; ++k) image.data.data[k] = value;
   return image;
 }
+
+// Sum of squared pixel differences, for "closer than" checks.
+inline double squaredDistance(const imageReal<float>& a, const imageReal<float>& b) {
+  double sum = 0.0;
+  for (sizeInt k = 0; k < a.data.size; ++k) {
+    const double d = a.data.data[k] - b.data.data[k];
+    sum += d * d;
+  }
+  return sum;
+}

@@ -8,15 +8,6 @@
 
 namespace {
 
-double squaredDistance(const imageReal<float>& a, const imageReal<float>& b) {
-  double sum = 0.0;
-  for (sizeInt k = 0; k < a.data.size; ++k) {
-    const double d = a.data.data[k] - b.data.data[k];
-    sum += d * d;
-  }
-  return sum;
-}
-
 TEST(applyPhi, identityKeepsTheImage) {
   const imageReal<float> x = distinctImage(8, 8);
   const imageReal<float> y = applyPhi(x, phi{0, 0, 0});

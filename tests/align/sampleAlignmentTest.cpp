@@ -7,17 +7,9 @@
 #include "align/mainDirection.h"
 #include "align/phi.h"
 #include "io/mrcFile.h"
+#include "tests/align/alignTestImages.h"
 
 namespace {
-
-double squaredDistance(const imageReal<float>& a, const imageReal<float>& b) {
-  double sum = 0.0;
-  for (sizeInt k = 0; k < a.data.size; ++k) {
-    const double d = a.data.data[k] - b.data.data[k];
-    sum += d * d;
-  }
-  return sum;
-}
 
 // The shipped reference particle turned by 40 degrees and moved 3 rows down
 // and 2 columns left. Turning it back by 320 degrees carries the move along:
