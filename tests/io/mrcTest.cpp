@@ -17,6 +17,8 @@
 #include "core/image2Stack.h"
 #include "io/mrcFile.h"
 
+#include "tests/support/scratchFolderTest.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -100,21 +102,8 @@ private:
   std::string held;
 };
 
-class mrcTest : public testing::Test {
+class mrcTest : public scratchFolderTest {
 protected:
-  void SetUp() override {
-    const auto* info = testing::UnitTest::GetInstance()->current_test_info();
-    std::string name = std::string(info->test_suite_name()) + "_" + info->name();
-    for (char& c : name)
-      if (c == '/') c = '_';
-    folder = fs::temp_directory_path() / ("mrcTest_" + std::to_string(getpid()) + "_" + name);
-    fs::remove_all(folder);
-    fs::create_directories(folder);
-  }
-  void TearDown() override { fs::remove_all(folder); }
-
-  std::string at(const std::string& file) const { return (folder / file).string(); }
-
   std::string put(const std::string& file, const bytes& content) const {
     const std::string path = at(file);
     std::ofstream out(path, std::ios::binary);
@@ -128,7 +117,6 @@ protected:
     return bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   }
 
-  fs::path folder;
 };
 
 TEST_F(mrcTest, freshFileWritesTheNewHeaderAndTheFloats) {

@@ -11,27 +11,14 @@
 
 #include "core/baseException.h"
 #include "io/xmd.h"
+#include "tests/support/scratchFolderTest.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-// A fresh folder per test, removed afterwards.
-class xmdTest : public testing::Test {
+class xmdTest : public scratchFolderTest {
 protected:
-  void SetUp() override {
-    const auto* info = testing::UnitTest::GetInstance()->current_test_info();
-    std::string name = std::string(info->test_suite_name()) + "_" + info->name();
-    for (char& c : name)
-      if (c == '/') c = '_';
-    folder = fs::temp_directory_path() / ("xmdTest_" + std::to_string(getpid()) + "_" + name);
-    fs::remove_all(folder);
-    fs::create_directories(folder);
-  }
-  void TearDown() override { fs::remove_all(folder); }
-
-  std::string at(const std::string& file) const { return (folder / file).string(); }
-
   // A mode-2 MRC stack of count images of rows x cols; value v of image i is
   // 100·i + v, so every image can be recognised.
   void writeMrc(const std::string& path, int32_t count, int32_t rows, int32_t cols) const {
@@ -59,7 +46,6 @@ protected:
     return path;
   }
 
-  fs::path folder;
 };
 
 std::string readFile(const std::string& path) {
