@@ -16,7 +16,6 @@
 #include "core/baseException.h"
 #include "core/image2Stack.h"
 #include "io/mrcFile.h"
-
 #include "tests/support/scratchFolderTest.h"
 
 namespace {
@@ -116,7 +115,6 @@ protected:
     std::ifstream in(path, std::ios::binary);
     return bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   }
-
 };
 
 TEST_F(mrcTest, freshFileWritesTheNewHeaderAndTheFloats) {
