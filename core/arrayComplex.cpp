@@ -192,8 +192,7 @@ complexValue arrayComplex::mean() const {
 
 arrayReal<int32_t> arrayComplex::isNotInf() const {
   arrayReal<int32_t> result(size);
-  for (sizeInt k = 0; k < size; ++k)
-    result.data[k] = data[k][0] > std::numeric_limits<double>::max() ? 0 : 1;
+  for (sizeInt k = 0; k < size; ++k) result.data[k] = data[k][0] > std::numeric_limits<double>::max() ? 0 : 1;
   return result;
 }
 

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# Builds the fuzz targets (fuzz/build.sh), replays the kept inputs of
-# fuzz/regressions/<target>/, then fuzzes every target in both size variants
-# for a bounded time each. Fails when any input crashes, leaks, trips a
-# sanitizer or a check, runs out of memory or times out; the input is then in
-# <build folder>/findings/ (keep it under fuzz/regressions/<target>/ once fixed).
+# Builds the fuzz targets through CMake (fuzz/build.sh), replays the kept
+# inputs of fuzz/regressions/<mrc|xmd|options>/, then fuzzes every target in
+# both size variants for a bounded time each. Fails when any input crashes,
+# leaks, trips a sanitizer or a check, runs out of memory or times out; the
+# input is then in <build folder>/findings/ (keep it under
+# fuzz/regressions/<mrc|xmd|options>/ once fixed).
 #
 #   FUZZ_SECONDS  seconds per target and variant (default 60)
 #   FUZZ_JOBS     targets fuzzed at once, one core each (default 3)

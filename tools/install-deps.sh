@@ -4,7 +4,8 @@
 # user without administrator rights on a prepared machine.
 set -euo pipefail
 
-packages=(cmake g++ make pkg-config libfftw3-dev libgtest-dev libbenchmark-dev)
+# clang-format-14 is the pinned formatter of tools/checkFormat.sh.
+packages=(cmake g++ make pkg-config libfftw3-dev libgtest-dev libbenchmark-dev clang-format-14)
 
 missing=()
 for package in "${packages[@]}"; do

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Installs the dependencies, then builds and tests both programs twice: in
-# Release (build-release/) and in Debug under AddressSanitizer and
-# UndefinedBehaviorSanitizer (build-asan/). Fails on any compiler or linker
-# warning and on any failed test. JOBS limits the parallel jobs.
+# Installs the dependencies, checks the formatting (tools/checkFormat.sh), then
+# builds and tests both programs twice: in Release (build-release/) and in
+# Debug under AddressSanitizer and UndefinedBehaviorSanitizer (build-asan/).
+# Fails on a formatting diff, on any compiler or linker warning and on any
+# failed test. JOBS limits the parallel jobs.
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -10,6 +11,8 @@ jobs="${JOBS:-$(nproc)}"
 export JOBS="$jobs"
 
 bash "$root/tools/install-deps.sh"
+# First, since it takes a second and tells at once what to run.
+bash "$root/tools/checkFormat.sh"
 
 buildAndTest() {
   local buildDir="$1"

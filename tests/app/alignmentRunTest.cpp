@@ -341,7 +341,10 @@ TEST_F(alignmentRun, filesAreWrittenTableThenReferenceThenStack) {
        true,
        "Error: Unable to write MRC file of @/sub.d/out.mrcs!\n",
        {"sub_alignment.xmd", "sub_ref.mrcs"}},
-      {"stackFails", "@/sub.d/out.mrcs", false, "Error: Unable to write MRC file of @/sub.d/out.mrcs!\n",
+      {"stackFails",
+       "@/sub.d/out.mrcs",
+       false,
+       "Error: Unable to write MRC file of @/sub.d/out.mrcs!\n",
        {"sub_ref.mrcs"}},
   };
   const std::vector<std::string> inputs = {"list.xmd", "ref.mrcs", "small.mrcs"};

@@ -59,11 +59,24 @@ TEST(interBiLinear2LoopTest, FoldingMatchesRepeatedSingleSteps) {
   for (sizeInt rows : {2, 3, 5, 64, 101}) {
     const imageReal<float> image = rowIndexImage(rows, 3);
     const float period = static_cast<float>(rows - 1);
-    std::vector<float> positions = {0.0f,          -0.0f,         period,        2.0f * period,
-                                    -period,       -2.0f * period, 7.0f * period, -7.0f * period,
-                                    -0.5f,         -1e-7f,        -1e-30f,       period + 1e-5f,
-                                    16777215.0f,   -16777215.0f,  8388607.5f,    -8388607.5f,
-                                    std::nextafter(3.0f * period, 0.0f), std::nextafter(-3.0f * period, 0.0f),
+    std::vector<float> positions = {0.0f,
+                                    -0.0f,
+                                    period,
+                                    2.0f * period,
+                                    -period,
+                                    -2.0f * period,
+                                    7.0f * period,
+                                    -7.0f * period,
+                                    -0.5f,
+                                    -1e-7f,
+                                    -1e-30f,
+                                    period + 1e-5f,
+                                    16777215.0f,
+                                    -16777215.0f,
+                                    8388607.5f,
+                                    -8388607.5f,
+                                    std::nextafter(3.0f * period, 0.0f),
+                                    std::nextafter(-3.0f * period, 0.0f),
                                     std::nextafter(-period, -floatInf)};
     for (float x = -6.0f * period; x <= 6.0f * period; x += 0.37f) positions.push_back(x);
     for (float x : positions) {
@@ -105,7 +118,8 @@ TEST(interBiLinear2LoopTest, NonFiniteAndHugePositionsEndInsideTheImage) {
 }
 
 TEST(interBiLinear2LoopTest, InterpolatesInSinglePrecision) {
-  const imageReal<float> image = imageFrom<float>(2, 2, [](sizeInt i, sizeInt j) { return static_cast<float>(2 * i + j); });
+  const imageReal<float> image =
+      imageFrom<float>(2, 2, [](sizeInt i, sizeInt j) { return static_cast<float>(2 * i + j); });
   EXPECT_EQ(interBiLinear2Loop(image, 0.5f, 0.5f), 1.5f);
   EXPECT_EQ(interBiLinear2Loop(image, 0.25f, 0.75f), 1.25f);
   // The last row and column are interpolated with a fraction of 1.
@@ -130,7 +144,8 @@ TEST(warpTest, MapsSourceToDestination) {
 
   // Doubling: destination (i, j) reads (i/2, j/2); on a linear image the
   // bilinear value is exact.
-  const imageReal<float> linear = imageFrom<float>(6, 6, [](sizeInt i, sizeInt j) { return static_cast<float>(10 * i + j); });
+  const imageReal<float> linear =
+      imageFrom<float>(6, 6, [](sizeInt i, sizeInt j) { return static_cast<float>(10 * i + j); });
   const float twice[3][3] = {{2, 0, 0}, {0, 2, 0}, {0, 0, 1}};
   const imageReal<float> s = warp(linear, twice);
   for (sizeInt i = 0; i < 6; ++i)
@@ -214,7 +229,8 @@ TEST(resampleTest, RefusesOneRowOrOneColumnAndPassesEmptyImagesThrough) {
   for (const auto& operation : operations)
     for (sizeInt rows : {1, 3}) {
       const imageReal<float> thin(rows, 4 - rows);  // 1 x 3 and 3 x 1
-      EXPECT_EQ(thrownMessage([&] { operation(thin); }), "Error: Image should have at least two rows and two columns!\n");
+      EXPECT_EQ(thrownMessage([&] { operation(thin); }),
+                "Error: Image should have at least two rows and two columns!\n");
     }
   // The sampler has no value to give for an empty image either.
   EXPECT_EQ(thrownMessage([] { interBiLinear2Loop(imageReal<float>(0, 4), 0.0f, 0.0f); }),
@@ -222,7 +238,8 @@ TEST(resampleTest, RefusesOneRowOrOneColumnAndPassesEmptyImagesThrough) {
 
   for (sizeInt rows : {0, 3}) {
     const imageReal<float> empty(rows, 3 - rows);  // 0 x 3 and 3 x 0
-    for (const imageReal<float>& r : {warp(empty, identity), rotate(empty, 30.0f), shift(empty, 1.0f, 2.0f), polarBack(empty, true)}) {
+    for (const imageReal<float>& r :
+         {warp(empty, identity), rotate(empty, 30.0f), shift(empty, 1.0f, 2.0f), polarBack(empty, true)}) {
       EXPECT_EQ(r.shape[0], empty.shape[0]);
       EXPECT_EQ(r.shape[1], empty.shape[1]);
       EXPECT_EQ(r.data.size, 0);
@@ -268,9 +285,9 @@ TEST(polarBackTest, LogRadiusStartsOnTheUnitCircle) {
   const imageReal<double> colsImage = colIndexImage(n, n).asType<double>();
   const imageReal<double> pr = polarBack(rowsImage, true);
   const imageReal<double> pc = polarBack(colsImage, true);
-  EXPECT_EQ(pc.data.data[0], 9.0);                 // (8, 8 + 1)
-  EXPECT_EQ(pr.data.data[(n / 4) * n], 7.0);       // (8 - 1, 8)
-  EXPECT_EQ(pc.data.data[(n / 2) * n], 7.0);       // (8, 8 - 1)
+  EXPECT_EQ(pc.data.data[0], 9.0);            // (8, 8 + 1)
+  EXPECT_EQ(pr.data.data[(n / 4) * n], 7.0);  // (8 - 1, 8)
+  EXPECT_EQ(pc.data.data[(n / 2) * n], 7.0);  // (8, 8 - 1)
   const double rMax = std::sqrt(128.0);
   for (sizeInt j = 0; j < n; ++j) {
     const double rho = std::pow(rMax, static_cast<double>(j) / n);
@@ -328,6 +345,7 @@ TEST(circularMaskTest, IncludesTheBoundaryAboutExactHalves) {
     ASSERT_EQ(mask.shape[1], c.cols);
     ASSERT_EQ(mask.data.size, static_cast<sizeInt>(c.expected.size()));
     for (sizeInt k = 0; k < mask.data.size; ++k)
-      EXPECT_EQ(mask.data.data[k], c.expected[static_cast<size_t>(k)]) << c.rows << "x" << c.cols << " r " << c.radius << " at " << k;
+      EXPECT_EQ(mask.data.data[k], c.expected[static_cast<size_t>(k)])
+          << c.rows << "x" << c.cols << " r " << c.radius << " at " << k;
   }
 }

@@ -120,11 +120,13 @@ TEST(momentDirectionTest, LinesGiveTheirDirection) {
       // Up one row for every two columns: counter-clockwise, atan(1/2).
       {"shallow rising", line(9, 5, -1, 2, 3), std::atan(0.5) * 180.0 / pi},
       // Weight outside the window is not seen.
-      {"outside ignored", [] {
+      {"outside ignored",
+       [] {
          auto p = line(8, 4, 0, 1, 8);
          for (sizeInt i = 0; i < 16; ++i) p.emplace_back(i, 1);
          return p;
-       }(), 0.0},
+       }(),
+       0.0},
   };
   for (const auto& c : cases) {
     const float d = momentDirection(weightImage<double>(16, 16, c.points), 4);
@@ -203,7 +205,8 @@ TEST(bindImageTest, BuildsFromMagnitudeAndPhase) {
   ASSERT_EQ(c.shape[0], 2);
   ASSERT_EQ(c.shape[1], 3);
   ASSERT_EQ(c.data.size, 6);
-  const double expected[6][2] = {{0.0, 2.0}, {1.0, 0.0}, {-3.0, 0.0}, {0.0, -0.5}, {0.0, 0.0}, {2.0 * std::sqrt(2.0), 2.0 * std::sqrt(2.0)}};
+  const double expected[6][2] = {{0.0, 2.0},  {1.0, 0.0}, {-3.0, 0.0},
+                                 {0.0, -0.5}, {0.0, 0.0}, {2.0 * std::sqrt(2.0), 2.0 * std::sqrt(2.0)}};
   for (int k = 0; k < 6; ++k) {
     EXPECT_NEAR(c.data.data[k][0], expected[k][0], 1e-15 * 4) << k;
     EXPECT_NEAR(c.data.data[k][1], expected[k][1], 1e-15 * 4) << k;

@@ -45,7 +45,6 @@ protected:
     out << "# XMIPP_STAR_1 * \n# \ndata_noname\nloop_\n _image\n" << body;
     return path;
   }
-
 };
 
 std::string readFile(const std::string& path) {
