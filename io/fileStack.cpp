@@ -32,8 +32,8 @@ std::string lastComponent(const std::string& path) {
   return pieces.empty() ? std::string() : pieces.back();
 }
 
-// The folder in which the matches of a pattern start: the text before its first
-// pattern character, up to its last slash. Matches can only lie inside it.
+// The folder in which the matching starts: the text before the first pattern
+// character, up to its last slash ("." when there is none).
 std::string sourceFolder(const std::string& pattern) {
   const std::string fixed = pattern.substr(0, pattern.find_first_of("*?[\\"));
   const std::string::size_type slash = fixed.rfind('/');

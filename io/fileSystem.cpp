@@ -22,10 +22,8 @@ std::string withoutTrailingSlashes(const std::string& path) {
 }
 
 // The path with its links resolved, or the empty text when it does not exist.
-// The empty path is the current folder, as a folder prefix.
 std::string resolvedPath(const std::string& path) {
-  const std::unique_ptr<char, void (*)(void*)> resolved(realpath(path.empty() ? "." : path.c_str(), nullptr),
-                                                        std::free);
+  const std::unique_ptr<char, void (*)(void*)> resolved(realpath(path.c_str(), nullptr), std::free);
   return resolved ? std::string(resolved.get()) : std::string();
 }
 

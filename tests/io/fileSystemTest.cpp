@@ -72,6 +72,8 @@ TEST_F(fileSystemTest, pathWithinResolvesLinks) {
   EXPECT_FALSE(pathWithin(at("outer") + "/", at("out") + "/"));
   EXPECT_FALSE(pathWithin(at("out") + "/", at("out") + "/in/"));
   EXPECT_FALSE(pathWithin(at("missing") + "/", at("out") + "/"));
+  // The empty prefix names no folder of its own.
+  EXPECT_FALSE(pathWithin(at("out") + "/", ""));
 }
 
 }  // namespace
