@@ -10,29 +10,12 @@
 #include "core/baseException.h"
 #include "core/imageReal.h"
 #include "io/mrcFile.h"
+#include "io/split.h"
 
 namespace {
 
 // The header lines of a list are skipped whatever they hold.
 constexpr int headerLinesSkipped = 5;
-
-// Parts of a line cut at its at signs: the text before the first, the texts
-// between two (empty ones included), and the text after the last only when it
-// is not empty. An empty line has no part.
-std::vector<std::string> cutAtSigns(const std::string& line) {
-  std::vector<std::string> parts;
-  size_t start = 0;
-  while (start < line.size()) {
-    const size_t at = line.find('@', start);
-    if (at == std::string::npos) {
-      parts.push_back(line.substr(start));
-      break;
-    }
-    parts.push_back(line.substr(start, at - start));
-    start = at + 1;
-  }
-  return parts;
-}
 
 bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
 
@@ -78,7 +61,7 @@ stackReal<float> readXMD(const std::string& path, std::vector<std::string>& name
     for (int skipped = 0; skipped < headerLinesSkipped && std::getline(in, line); ++skipped) {
     }
     while (std::getline(in, line)) {
-      std::vector<std::string> parts = cutAtSigns(line);
+      std::vector<std::string> parts = split(line, '@');
       if (parts.size() != 2) break;
       names.push_back(parts[0] + "@" + parts[1]);
       lines.emplace_back(std::move(parts[0]), std::move(parts[1]));

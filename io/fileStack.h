@@ -1,0 +1,66 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "core/imageReal.h"
+#include "core/minimalStandard.h"
+
+// An image stack kept one image per MRC file, so that only the image at hand
+// is in memory. Image i is the first image of the file files[i]. The working
+// folder `dir` holds the current generation; images appended as images are
+// written into the auxiliary folder `auxDir` but listed under the same name in
+// `dir`, the path they get once the caller renames `auxDir` to `dir` between
+// generations. Folders are path prefixes joined to file names as they are, so
+// they end in "/". Destroying a stack leaves its folders and files on disk.
+class fileStack {
+public:
+  std::vector<std::string> files;
+  std::string dir;
+  std::string auxDir;
+  int32_t count = 0;
+  int32_t rows = 0;
+  int32_t cols = 0;
+
+  // An empty stack: an existing auxDir is removed with everything in it and
+  // made again, empty, with mode 0700; dir is neither made nor changed.
+  fileStack(const std::string& workingDir, const std::string& auxiliaryDir);
+
+  // A stack of copies of the MRC files matching src + pattern (the platform's
+  // pattern matching, in its sorted order), made in dir under the last
+  // component of each source path after dir and auxDir have been removed and
+  // made again, empty. The source folder may not lie inside either of them:
+  // that is refused before anything is removed.
+  fileStack(const std::string& src, const std::string& pattern, const std::string& workingDir,
+            const std::string& auxiliaryDir);
+
+  // The first image of files[i], with the rows and columns of that file.
+  imageReal<float> pieceGet(int32_t i) const;
+
+  // The value at row r, column c of pieceGet(i).
+  float get(int32_t i, int32_t r, int32_t c) const;
+
+  // Lists an existing MRC file as the next image; it is read only to take the
+  // stack's shape when it is the first image.
+  void append(const std::string& path);
+
+  // Writes the image as a one-image file named by ten digits and ".mrcs" into
+  // auxDir and lists it under dir. The name is drawn from the generator seeded
+  // by the clock; the seed may be given instead, so the names can be
+  // reproduced. A drawn name that is already taken in either folder is never
+  // reused: the generator draws again.
+  void append(const imageReal<float>& image);
+  void append(const imageReal<float>& image, uint32_t seed);
+
+  // Writes the image into dir under the last component of files[i] and lists
+  // that path as image i; a file of another folder that files[i] named stays.
+  void pieceSet(int32_t i, const imageReal<float>& image);
+};
+
+// Exposed for tests and other callers.
+
+// One file name, without its ending, from the generator's next outputs: a
+// normal number by the polar method, scaled by 10^7 in float, truncated, its
+// magnitude in decimal digits with "0" put in front up to ten characters.
+std::string drawFileName(minimalStandard& generator);

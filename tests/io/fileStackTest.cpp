@@ -1,0 +1,338 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "core/baseException.h"
+#include "core/image2Stack.h"
+#include "io/fileStack.h"
+#include "io/mrcFile.h"
+#include "tests/support/scratchFolderTest.h"
+#include "tests/support/thrownMessage.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Value v of image k is 100 k + v, so every image can be recognised.
+imageReal<float> numbered(int k, sizeInt rows, sizeInt cols) {
+  imageReal<float> image(rows, cols);
+  for (sizeInt v = 0; v < image.data.size; ++v) image.data.data[v] = static_cast<float>(100 * k + v);
+  return image;
+}
+
+bool sameValues(const imageReal<float>& a, const imageReal<float>& b) {
+  return a.shape[0] == b.shape[0] && a.shape[1] == b.shape[1] && a.data.size == b.data.size &&
+         std::equal(a.data.data.get(), a.data.data.get() + a.data.size, b.data.data.get());
+}
+
+std::string contents(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+int32_t headerWord(const std::string& path, size_t at) {
+  const std::string bytes = contents(path);
+  int32_t word = 0;
+  if (bytes.size() >= at + 4) std::memcpy(&word, bytes.data() + at, 4);
+  return word;
+}
+
+// The names in a folder, sorted.
+std::vector<std::string> entries(const fs::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+class fileStackTest : public scratchFolderTest {
+protected:
+  std::string folderPath(const std::string& name) const { return at(name) + "/"; }
+
+  void putText(const std::string& file) const {
+    fs::create_directories(fs::path(at(file)).parent_path());
+    std::ofstream(at(file)) << "user data";
+  }
+
+  // A mode-2 stack of count numbered images, through the system's writer.
+  void putStack(const std::string& file, int first, int count, sizeInt rows, sizeInt cols) const {
+    fs::create_directories(fs::path(at(file)).parent_path());
+    std::vector<imageReal<float>> images;
+    for (int k = 0; k < count; ++k) images.push_back(numbered(first + k, rows, cols));
+    // Without images the shape still names the rows and columns.
+    const stackReal<float> stack = count > 0 ? image2Stack(images.data(), count) : stackReal<float>(0, rows, cols);
+    mrcFile(stack).write(at(file));
+  }
+
+  // A one-image mode-1 file of 16-bit integers 0, 1, 2, ..., written by hand.
+  void putMode1(const std::string& file, int32_t rows, int32_t cols) const {
+    fs::create_directories(fs::path(at(file)).parent_path());
+    unsigned char header[1024] = {};
+    const int32_t words[] = {cols, rows, 1, 1};
+    std::memcpy(header, words, sizeof(words));
+    const int32_t axes[] = {1, 2, 3};
+    std::memcpy(header + 64, axes, sizeof(axes));
+    std::memcpy(header + 208, "MAP ", 4);
+    std::ofstream out(at(file), std::ios::binary);
+    out.write(reinterpret_cast<const char*>(header), sizeof(header));
+    for (int16_t v = 0; v < rows * cols; ++v) out.write(reinterpret_cast<const char*>(&v), sizeof(v));
+  }
+};
+
+TEST_F(fileStackTest, emptyStackMakesTheAuxFolderAgainAndLeavesDirAlone) {
+  putText("work/user.txt");
+  putText("aux/old.mrcs");
+  putText("aux/sub/older.mrcs");
+  const fileStack stack(folderPath("work"), folderPath("aux"));
+  EXPECT_EQ(stack.dir, folderPath("work"));
+  EXPECT_EQ(stack.auxDir, folderPath("aux"));
+  EXPECT_EQ(stack.count, 0);
+  EXPECT_EQ(stack.rows, 0);
+  EXPECT_EQ(stack.cols, 0);
+  EXPECT_TRUE(stack.files.empty());
+  EXPECT_TRUE(entries(folder / "aux").empty());
+  EXPECT_EQ(fs::status(folder / "aux").permissions() & fs::perms::all, fs::perms::owner_all);
+  EXPECT_EQ(entries(folder / "work"), std::vector<std::string>{"user.txt"});
+
+  const fileStack other(folderPath("none"), folderPath("aux2"));
+  EXPECT_FALSE(fs::exists(folder / "none"));
+  EXPECT_TRUE(fs::is_directory(folder / "aux2"));
+}
+
+TEST_F(fileStackTest, auxFolderThatCannotBeMadeIsReported) {
+  EXPECT_EQ(thrownMessage([&] { fileStack(folderPath("work"), folderPath("missing/aux")); }),
+            "Error: Unable to create aux folder for file stacks!\n");
+  EXPECT_EQ(thrownMessage([&] { fileStack(folderPath("in"), "*.mrc", folderPath("missing/out"), folderPath("aux")); }),
+            "Error: Unable to create aux folder for file stacks!\n");
+}
+
+TEST_F(fileStackTest, copiesTheMatchesInSortedOrder) {
+  putMode1("in/b.mrc", 2, 3);
+  putStack("in/a.mrc", 0, 2, 2, 3);
+  putText("in/notes.txt");
+  putText("out/stale.mrc");
+  putText("aux/stale.mrcs");
+  const std::string sourceA = contents(at("in/a.mrc"));
+
+  const fileStack stack(folderPath("in"), "*.mrc", folderPath("out"), folderPath("aux"));
+  EXPECT_EQ(stack.files, (std::vector<std::string>{folderPath("out") + "a.mrc", folderPath("out") + "b.mrc"}));
+  EXPECT_EQ(stack.count, 2);
+  EXPECT_EQ(stack.rows, 2);
+  EXPECT_EQ(stack.cols, 3);
+  EXPECT_EQ(entries(folder / "out"), (std::vector<std::string>{"a.mrc", "b.mrc"}));
+  EXPECT_TRUE(entries(folder / "aux").empty());
+  // Both copies are mode 2; a.mrc keeps both of its sections.
+  EXPECT_EQ(headerWord(at("out/a.mrc"), 12), 2);
+  EXPECT_EQ(headerWord(at("out/b.mrc"), 12), 2);
+  EXPECT_EQ(headerWord(at("out/a.mrc"), 8), 2);
+  EXPECT_EQ(contents(at("in/a.mrc")), sourceA);
+
+  EXPECT_TRUE(sameValues(stack.pieceGet(0), numbered(0, 2, 3)));
+  EXPECT_TRUE(sameValues(stack.pieceGet(1), numbered(0, 2, 3)));
+  EXPECT_EQ(stack.get(0, 1, 2), 5.0f);
+  EXPECT_EQ(stack.get(1, 1, 0), 3.0f);
+}
+
+TEST_F(fileStackTest, patternWithoutMatchesLeavesBothFoldersEmpty) {
+  putStack("in/a.mrc", 0, 1, 2, 2);
+  putText("out/stale.mrc");
+  EXPECT_EQ(thrownMessage([&] { fileStack(folderPath("in"), "*.none", folderPath("out"), folderPath("aux")); }),
+            "Error: Failed to load from folder!\n");
+  EXPECT_TRUE(fs::is_directory(folder / "out"));
+  EXPECT_TRUE(entries(folder / "out").empty());
+  EXPECT_TRUE(fs::is_directory(folder / "aux"));
+  EXPECT_TRUE(entries(folder / "aux").empty());
+}
+
+// Removing the working and aux folders would take the sources with them.
+TEST_F(fileStackTest, sourceInsideTheFoldersIsRefusedBeforeAnythingIsRemoved) {
+  putStack("out/in/a.mrc", 0, 1, 2, 2);
+  putStack("aux/in/a.mrc", 1, 1, 2, 2);
+  putText("out/keep.txt");
+  fs::create_symlink(folder / "out" / "in", folder / "alias");
+  const struct {
+    std::string src;
+    std::string pattern;
+  } cases[] = {
+      {folderPath("out/in"), "*.mrc"},
+      {folderPath("aux/in"), "*.mrc"},
+      {folderPath("out"), "in/*.mrc"},
+      {folderPath("out"), ""},
+      {folderPath("alias"), "*.mrc"},
+      // The folder before the first pattern character is the scratch folder;
+      // the match itself lies inside out/.
+      {at(""), "o*/in/a.mrc"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.src + c.pattern);
+    EXPECT_EQ(thrownMessage([&] { fileStack(c.src, c.pattern, folderPath("out"), folderPath("aux")); }),
+              "Error: Source folder is inside the working or aux folder of the file stack!\n");
+    EXPECT_TRUE(fs::exists(folder / "out" / "in" / "a.mrc"));
+    EXPECT_TRUE(fs::exists(folder / "out" / "keep.txt"));
+    EXPECT_TRUE(fs::exists(folder / "aux" / "in" / "a.mrc"));
+  }
+}
+
+// Two sources of one name would share one copy: the stack would list the
+// later image twice.
+TEST_F(fileStackTest, sourcesOfOneNameAreRefused) {
+  putStack("in/x/a.mrc", 0, 1, 2, 2);
+  putStack("in/y/a.mrc", 1, 1, 2, 2);
+  EXPECT_EQ(thrownMessage([&] { fileStack(folderPath("in"), "*/a.mrc", folderPath("out"), folderPath("aux")); }),
+            "Error: Two source files of the file stack have the same name!\n");
+  EXPECT_TRUE(entries(folder / "out").empty());
+}
+
+TEST_F(fileStackTest, appendedImageIsWrittenToAuxAndListedUnderDir) {
+  fileStack stack(folderPath("work"), folderPath("aux"));
+  stack.append(numbered(1, 4, 6), 1);
+  EXPECT_EQ(stack.count, 1);
+  EXPECT_EQ(stack.rows, 4);
+  EXPECT_EQ(stack.cols, 6);
+  ASSERT_EQ(stack.files.size(), 1u);
+  EXPECT_EQ(stack.files[0], folderPath("work") + "0001219657.mrcs");
+  EXPECT_EQ(entries(folder / "aux"), std::vector<std::string>{"0001219657.mrcs"});
+  EXPECT_FALSE(fs::exists(folder / "work"));
+
+  mrcFile written;
+  written.read(at("aux/0001219657.mrcs"));
+  EXPECT_EQ(headerWord(at("aux/0001219657.mrcs"), 12), 2);
+  EXPECT_EQ(written.dataReal.shape[0], 1);
+  EXPECT_TRUE(sameValues(written.dataReal.pieceGet(0), numbered(1, 4, 6)));
+
+  // Clock-seeded, and of another shape: the stack's shape stays the first one's.
+  stack.append(numbered(2, 2, 2));
+  EXPECT_EQ(stack.count, 2);
+  EXPECT_EQ(stack.rows, 4);
+  EXPECT_EQ(stack.cols, 6);
+  const std::string drawn = stack.files[1].substr(folderPath("work").size());
+  EXPECT_TRUE(std::regex_match(stack.files[1], std::regex(".*/work/[0-9]{10}\\.mrcs"))) << stack.files[1];
+  EXPECT_TRUE(fs::exists(folder / "aux" / drawn));
+}
+
+// One seed draws one name first; the stack then goes on drawing from the
+// same generator rather than replacing the file that holds the name.
+TEST_F(fileStackTest, takenNameIsDrawnAgain) {
+  fileStack stack(folderPath("work"), folderPath("aux"));
+  stack.append(numbered(1, 2, 2), 1);
+  stack.append(numbered(2, 2, 2), 1);
+  EXPECT_EQ(stack.files,
+            (std::vector<std::string>{folderPath("work") + "0001219657.mrcs", folderPath("work") + "0006842899.mrcs"}));
+  mrcFile first;
+  first.read(at("aux/0001219657.mrcs"));
+  EXPECT_TRUE(sameValues(first.dataReal.pieceGet(0), numbered(1, 2, 2)));
+
+  // A name taken in the working folder is not listed a second time.
+  putText("work2/0001219657.mrcs");
+  fileStack other(folderPath("work2"), folderPath("aux2"));
+  other.append(numbered(3, 2, 2), 1);
+  EXPECT_EQ(other.files, std::vector<std::string>{folderPath("work2") + "0006842899.mrcs"});
+  EXPECT_EQ(contents(at("work2/0001219657.mrcs")), "user data");
+}
+
+TEST_F(fileStackTest, appendedImageIsRefusedWhenAuxIsGone) {
+  fileStack stack(folderPath("work"), folderPath("aux"));
+  fs::remove(folder / "aux");
+  EXPECT_EQ(thrownMessage([&] { stack.append(numbered(1, 2, 2), 1); }),
+            "Error: Unable to write MRC file of " + folderPath("aux") + "0001219657.mrcs!\n");
+  EXPECT_EQ(stack.count, 0);
+  EXPECT_TRUE(stack.files.empty());
+}
+
+// The names of a seed, checked against an independent computation of the
+// same draws.
+TEST(drawFileNameTest, followsTheSeed) {
+  const struct {
+    uint32_t seed;
+    const char* names[3];
+  } cases[] = {
+      {1, {"0001219657", "0006842899", "0000332694"}},
+      {42, {"0017141128", "0000571788", "0007562840"}},
+      {123456789, {"0000769033", "0007884173", "0002455488"}},
+      // Seeds are reduced modulo 2^31 - 1, and 0 becomes 1.
+      {0, {"0001219657", "0006842899", "0000332694"}},
+      {4294967295u, {"0001219657", "0006842899", "0000332694"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.seed);
+    minimalStandard generator(c.seed);
+    for (const char* name : c.names) EXPECT_EQ(drawFileName(generator), name);
+  }
+}
+
+TEST_F(fileStackTest, appendedPathIsReadOnlyForTheFirstImage) {
+  putStack("in/a.mrc", 0, 1, 2, 3);
+  fileStack stack(folderPath("work"), folderPath("aux"));
+  EXPECT_EQ(thrownMessage([&] { stack.append(at("missing.mrc")); }),
+            "Error: Unable to read MRC file of " + at("missing.mrc") + "!\n");
+  stack.append(at("in/a.mrc"));
+  EXPECT_EQ(stack.count, 1);
+  EXPECT_EQ(stack.rows, 2);
+  EXPECT_EQ(stack.cols, 3);
+  stack.append(at("missing.mrc"));
+  EXPECT_EQ(stack.count, 2);
+  EXPECT_EQ(stack.files, (std::vector<std::string>{at("in/a.mrc"), at("missing.mrc")}));
+}
+
+TEST_F(fileStackTest, pieceSetWritesIntoDirUnderTheLastComponent) {
+  putStack("in/a.mrc", 0, 1, 2, 3);
+  const std::string source = contents(at("in/a.mrc"));
+  fs::create_directories(folder / "work");
+  fileStack stack(folderPath("work"), folderPath("aux"));
+  stack.append(at("in/a.mrc"));
+  stack.pieceSet(0, numbered(7, 4, 4));
+  EXPECT_EQ(stack.files, std::vector<std::string>{folderPath("work") + "a.mrc"});
+  EXPECT_EQ(entries(folder / "work"), std::vector<std::string>{"a.mrc"});
+  EXPECT_EQ(contents(at("in/a.mrc")), source);
+  EXPECT_EQ(stack.count, 1);
+  EXPECT_EQ(stack.rows, 2);
+  EXPECT_EQ(stack.cols, 3);
+  EXPECT_TRUE(sameValues(stack.pieceGet(0), numbered(7, 4, 4)));
+}
+
+TEST_F(fileStackTest, indicesOutsideTheStackAreRefused) {
+  putStack("in/a.mrc", 0, 1, 2, 3);
+  putStack("in/empty.mrc", 0, 0, 2, 3);
+  fileStack stack(folderPath("work"), folderPath("aux"));
+  stack.append(at("in/a.mrc"));
+  stack.append(at("in/empty.mrc"));
+  const imageReal<float> image = numbered(1, 2, 3);
+  const std::function<void()> refused[] = {
+      [&] { stack.pieceGet(-1); },
+      [&] { stack.pieceGet(2); },
+      [&] { stack.get(0, 2, 0); },
+      [&] { stack.get(0, 0, 3); },
+      [&] { stack.get(0, -1, 0); },
+      [&] { stack.get(3, 0, 0); },
+      [&] { stack.pieceSet(2, image); },
+      [&] { stack.pieceSet(-1, image); },
+      // A file without sections holds no first image.
+      [&] { stack.pieceGet(1); },
+  };
+  for (const auto& action : refused) EXPECT_EQ(thrownMessage(action), "Error: Index out of range!\n");
+  EXPECT_EQ(stack.files, (std::vector<std::string>{at("in/a.mrc"), at("in/empty.mrc")}));
+}
+
+// An empty listed path has no last component: the write would name the
+// working folder itself, and fails.
+TEST_F(fileStackTest, pieceSetOnAnEmptyPathWritesNothing) {
+  putStack("in/a.mrc", 0, 1, 2, 3);
+  fs::create_directories(folder / "work");
+  fileStack stack(folderPath("work"), folderPath("aux"));
+  stack.append(at("in/a.mrc"));
+  stack.append(std::string());
+  EXPECT_EQ(thrownMessage([&] { stack.pieceSet(1, numbered(1, 2, 3)); }),
+            "Error: Unable to write MRC file of " + folderPath("work") + "!\n");
+  EXPECT_TRUE(entries(folder / "work").empty());
+}
+
+}  // namespace
