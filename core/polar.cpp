@@ -13,27 +13,25 @@ namespace {
 
 constexpr double pi = 3.14159265358979323846;
 
-// Bilinear value at a ring position. Positions whose four neighbours all lie
-// inside the image (nearly all of them) are read directly; the rest go
-// through biLinear, which counts pixels outside as 0. Both give the same
-// bits: inside, the floor is the truncation and every neighbour is a pixel.
+// Bilinear value of ring sample k. Interior samples (nearly all of them) are
+// read directly with the table's index and fractions; the rest go through
+// biLinear, which counts pixels outside as 0. Both give the same bits:
+// inside, the floor is the truncation and every neighbour is a pixel.
 class ringSampler {
 public:
-  explicit ringSampler(const imageReal<float>& image)
+  ringSampler(const imageReal<float>& image, const ringPositions& positions)
       : source(image),
+        table(positions),
         values(image.data.data.get()),
         cols(image.shape[1]),
-        lastRow(static_cast<double>(image.shape[0] - 1)),
-        lastCol(static_cast<double>(image.shape[1] - 1)),
         direct(dataHoldsShape(image)) {}
 
-  double at(double row, double col) const {
-    if (!(direct && row >= 0.0 && col >= 0.0 && row < lastRow && col < lastCol)) return biLinear(source, row, col);
-    const int64_t i0 = static_cast<int64_t>(row);
-    const int64_t j0 = static_cast<int64_t>(col);
-    const double dy = row - static_cast<double>(i0);
-    const double dx = col - static_cast<double>(j0);
-    const float* top = values + i0 * cols + j0;
+  double at(size_t k) const {
+    const int64_t upperLeft = table.upperLeft[k];
+    if (!direct || upperLeft < 0) return biLinear(source, table.row[k], table.col[k]);
+    const double dy = table.rowFraction[k];
+    const double dx = table.colFraction[k];
+    const float* top = values + upperLeft;
     const float* bottom = top + cols;
     const double v00 = static_cast<double>(top[0]);
     const double v10 = static_cast<double>(bottom[0]);
@@ -46,10 +44,9 @@ public:
 
 private:
   const imageReal<float>& source;
+  const ringPositions& table;
   const float* values;
   int64_t cols;
-  double lastRow;
-  double lastCol;
   bool direct;
 };
 
@@ -75,14 +72,14 @@ void polar::getPolar(const imageReal<float>& image, int32_t rMin, int32_t rMax) 
 void polar::getPolar(const imageReal<float>& image, const ringPositions& positions) {
   const int32_t count = positions.ringCount();
   radii = arrayReal<double>(count);
-  const ringSampler sampler(image);
+  if (positions.rows != image.shape[0] || positions.cols != image.shape[1])
+    throw baseException("Error: Two images are not of the same shape!");
+  const ringSampler sampler(image, positions);
   for (int32_t k = 0; k < count; ++k) {
     const sizeInt begin = positions.first[static_cast<size_t>(k)];
     const sizeInt n = positions.first[static_cast<size_t>(k) + 1] - begin;
     arrayReal<double> ring(n);
-    const double* row = positions.row.data() + begin;
-    const double* col = positions.col.data() + begin;
-    for (sizeInt i = 0; i < n; ++i) ring.data[i] = sampler.at(row[i], col[i]);
+    for (sizeInt i = 0; i < n; ++i) ring.data[i] = sampler.at(static_cast<size_t>(begin + i));
     rings.push_back(std::move(ring));
     radii.data[k] = static_cast<double>(static_cast<int64_t>(positions.rMin) + k);
   }

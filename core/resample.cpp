@@ -67,12 +67,14 @@ struct runScratch {
   explicit runScratch(int64_t cols)
       : row(static_cast<size_t>(cols)),
         col(static_cast<size_t>(cols)),
-        top(static_cast<size_t>(cols)),
+        upperRow(static_cast<size_t>(cols)),
+        leftCol(static_cast<size_t>(cols)),
         rowFraction(static_cast<size_t>(cols)),
         colFraction(static_cast<size_t>(cols)) {}
   std::vector<float> row;
   std::vector<float> col;
-  std::vector<int64_t> top;  // offset of the upper-left neighbour
+  std::vector<int32_t> upperRow;  // of the upper-left neighbour
+  std::vector<int32_t> leftCol;
   std::vector<float> rowFraction;
   std::vector<float> colFraction;
 };
@@ -129,19 +131,19 @@ public:
     const int32_t lastColStart = static_cast<int32_t>(cols - 2);
     float* fr = s.rowFraction.data();
     float* fc = s.colFraction.data();
-    int64_t* top = s.top.data();
+    int32_t* i0 = s.upperRow.data();
+    int32_t* j0 = s.leftCol.data();
     for (int32_t k = 0; k < n; ++k) {
       // Non-negative, so truncation is the floor; the last row and column are
       // interpolated between the last two with a fraction of 1.
-      const int32_t i0 = std::min(static_cast<int32_t>(r[k]), lastRowStart);
-      const int32_t j0 = std::min(static_cast<int32_t>(c[k]), lastColStart);
-      fr[k] = r[k] - static_cast<float>(i0);
-      fc[k] = c[k] - static_cast<float>(j0);
-      top[k] = static_cast<int64_t>(i0) * cols + j0;
+      i0[k] = std::min(static_cast<int32_t>(r[k]), lastRowStart);
+      j0[k] = std::min(static_cast<int32_t>(c[k]), lastColStart);
+      fr[k] = r[k] - static_cast<float>(i0[k]);
+      fc[k] = c[k] - static_cast<float>(j0[k]);
     }
     T* to = line + first;
     for (int32_t k = 0; k < n; ++k) {
-      const T* p = values + top[k];
+      const T* p = values + static_cast<int64_t>(i0[k]) * cols + j0[k];
       const float p00 = static_cast<float>(p[0]);
       const float p01 = static_cast<float>(p[1]);
       const float p10 = static_cast<float>(p[cols]);
@@ -164,9 +166,10 @@ private:
 };
 
 // Every rounding step of rowLine::at is monotonic in j, so the columns whose
-// coordinate lies in [0, period] form one run. Returns its first column and
-// one past its last, found by bisection on the two monotonic conditions; an
-// empty run has first >= end. The caller checks both ends again before
+// coordinate lies in [0, period] form one run. insideRun returns its first
+// column and one past its last (an empty run has first >= end): each end is
+// where a monotonic condition turns true, searched from the column where the
+// exact line crosses its bound. The caller checks both ends again before
 // trusting the run: with infinite or NaN coefficients the steps are not
 // monotonic.
 struct columnRun {
@@ -174,29 +177,55 @@ struct columnRun {
   int64_t end;
 };
 
+// The first column in [0, count] at which a condition that is false and then
+// true holds (count when it never does), found by stepping from a guess; the
+// steps move one way only, so the search ends.
 template <typename Condition>
-int64_t firstTrue(int64_t count, Condition holds) {
-  int64_t low = 0;
-  int64_t high = count;
-  while (low < high) {
-    const int64_t middle = low + (high - low) / 2;
-    if (holds(middle))
-      high = middle;
-    else
-      low = middle + 1;
-  }
-  return low;
+int64_t firstTrue(int64_t count, double guess, Condition holds) {
+  int64_t j = 0;
+  if (guess >= static_cast<double>(count))
+    j = count;
+  else if (guess > 0.0)
+    j = static_cast<int64_t>(guess);
+  while (j > 0 && holds(j - 1)) --j;
+  while (j < count && !holds(j)) ++j;
+  return j;
+}
+
+// Where the line (fromRow + step j) + offset, taken exactly, reaches x.
+double crossing(const rowLine& line, float x) {
+  return (static_cast<double>(x) - static_cast<double>(line.fromRow) - static_cast<double>(line.offset)) /
+         static_cast<double>(line.step);
 }
 
 columnRun insideRun(const rowLine& line, float period, int64_t count) {
-  if (line.step >= 0.0f) {
-    const int64_t first = firstTrue(count, [&](int64_t j) { return line.at(j) >= 0.0f; });
-    const int64_t end = firstTrue(count, [&](int64_t j) { return line.at(j) > period; });
+  if (line.step == 0.0f) {
+    const bool inside = line.inside(0, period);
+    return {0, inside ? count : 0};
+  }
+  if (line.step > 0.0f) {
+    const int64_t first = firstTrue(count, crossing(line, 0.0f), [&](int64_t j) { return line.at(j) >= 0.0f; });
+    const int64_t end = firstTrue(count, crossing(line, period), [&](int64_t j) { return line.at(j) > period; });
     return {first, end};
   }
-  const int64_t first = firstTrue(count, [&](int64_t j) { return line.at(j) <= period; });
-  const int64_t end = firstTrue(count, [&](int64_t j) { return line.at(j) < 0.0f; });
+  const int64_t first = firstTrue(count, crossing(line, period), [&](int64_t j) { return line.at(j) <= period; });
+  const int64_t end = firstTrue(count, crossing(line, 0.0f), [&](int64_t j) { return line.at(j) < 0.0f; });
   return {first, end};
+}
+
+// An image of the same shape whose values are left unset, for results whose
+// every pixel is written: zero-filling them first would be wasted. The image
+// has passed checkSampled, so rows * cols fits its data and the size integer.
+template <typename T>
+imageReal<T> unfilledLike(const imageReal<T>& image) {
+  const sizeInt values = image.shape[0] * image.shape[1];
+  imageReal<T> result;
+  result.shape[0] = image.shape[0];
+  result.shape[1] = image.shape[1];
+  result.data.capacity = arrayCapacityFor(values);
+  result.data.data = allocateValues<T>(static_cast<int64_t>(result.data.capacity));
+  result.data.size = values;
+  return result;
 }
 
 // False for an empty image (nothing to sample); refuses images whose period
@@ -230,8 +259,8 @@ imageReal<T> warp(const imageReal<T>& image, const float m[3][3]) {
   const float tc = m[1][2];
   const float det = a * e - b * d;
   if (det == 0.0f) throw baseException("Error: Transform is not invertible!");
-  imageReal<T> result(image.shape);
-  if (!sampled) return result;
+  if (!sampled) return imageReal<T>(image.shape);
+  imageReal<T> result = unfilledLike(image);
 
   // The inverse map, once per call: destination (i, j) reads source (u, v).
   const float uRow = e / det;

@@ -44,16 +44,45 @@ ringPositions makeRingPositions(sizeInt rows, sizeInt cols, int32_t rMin, int32_
   const double cx = static_cast<float>(cols / 2);
 
   table.first.push_back(0);
+  int64_t samples = 0;
+  for (int64_t r = rMin; r <= rMax; ++r) {
+    samples += ringSampleCount(r);
+    table.first.push_back(static_cast<sizeInt>(samples));
+  }
+  const size_t count = static_cast<size_t>(samples);
+  table.row.resize(count);
+  table.col.resize(count);
+  table.upperLeft.resize(count);
+  table.rowFraction.resize(count);
+  table.colFraction.resize(count);
+
+  // Interior samples: both coordinates in [0, last), so the floor is the
+  // truncation and all four neighbours are pixels.
+  const double lastRow = static_cast<double>(rows - 1);
+  const double lastCol = static_cast<double>(cols - 1);
+  size_t at = 0;
   for (int64_t r = rMin; r <= rMax; ++r) {
     const sizeInt n = ringSampleCount(r);
     const double step = 2.0 * pi / static_cast<double>(n);
     const double radius = static_cast<double>(r);
-    for (sizeInt i = 0; i < n; ++i) {
+    for (sizeInt i = 0; i < n; ++i, ++at) {
       const double theta = static_cast<double>(i) * step;
-      table.row.push_back(clampToBorder(cy - radius * std::sin(theta), rows));
-      table.col.push_back(clampToBorder(cx + radius * std::cos(theta), cols));
+      const double y = clampToBorder(cy - radius * std::sin(theta), rows);
+      const double x = clampToBorder(cx + radius * std::cos(theta), cols);
+      table.row[at] = y;
+      table.col[at] = x;
+      if (y >= 0.0 && x >= 0.0 && y < lastRow && x < lastCol) {
+        const int64_t i0 = static_cast<int64_t>(y);
+        const int64_t j0 = static_cast<int64_t>(x);
+        table.upperLeft[at] = i0 * static_cast<int64_t>(cols) + j0;
+        table.rowFraction[at] = y - static_cast<double>(i0);
+        table.colFraction[at] = x - static_cast<double>(j0);
+      } else {
+        table.upperLeft[at] = -1;
+        table.rowFraction[at] = 0.0;
+        table.colFraction[at] = 0.0;
+      }
     }
-    table.first.push_back(static_cast<sizeInt>(table.row.size()));
   }
   return table;
 }

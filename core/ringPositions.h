@@ -17,10 +17,18 @@ struct ringPositions {
   sizeInt cols = 0;
   int32_t rMin = 0;
   int32_t rMax = -1;
-  // Samples of ring k are entries first[k] ... first[k + 1] - 1 of row and col.
+  // Samples of ring k are entries first[k] ... first[k + 1] - 1 of the
+  // per-sample vectors.
   std::vector<sizeInt> first;
   std::vector<double> row;
   std::vector<double> col;
+  // For a sample whose four bilinear neighbours all lie inside the image: the
+  // index of its upper-left neighbour (row-major) and its fractions row -
+  // floor(row), col - floor(col); -1 and unused fractions for the others,
+  // which are sampled with the image's zero padding.
+  std::vector<int64_t> upperLeft;
+  std::vector<double> rowFraction;
+  std::vector<double> colFraction;
 
   int32_t ringCount() const { return rMax >= rMin ? rMax - rMin + 1 : 0; }
 };
