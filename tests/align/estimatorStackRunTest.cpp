@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -20,6 +22,9 @@ struct stackEstimator {
   const char* name;
   alignMethod method;
 };
+
+// Names the parameter in test listings instead of its bytes.
+void PrintTo(const stackEstimator& e, std::ostream* os) { *os << e.name; }
 
 const stackEstimator estimators[] = {
     {"shiftFFT", shiftFFT}, {"rotateFFT", rotateFFT}, {"alignPower", alignPower},
