@@ -26,8 +26,9 @@ imageReal<T> denoiseSS(const imageReal<T>& image);
 // Fourier transform:
 //   result(i, j) = sum over (a, b) of image((i + a - hr) mod R, (j + b - hc) mod C) * kernel(a, b)
 // with (hr, hc) the kernel's centre. The transforms run on a grid of
-// (R + 3 hr) x (C + 3 hc), odd in every direction whose half-size is odd, and
-// are exact there. Kernels larger than the image wrap around it more than once
+// (R + 3 hr) x (C + 3 hc), which is odd along an axis of even length whenever
+// the kernel's half-size hr (or hc) is odd; the full transforms are exact for
+// odd lengths too. Kernels larger than the image wrap around it more than once
 // and still give this sum. T is float, K is double.
 template <typename T, typename K>
 imageReal<T> convolutionFourier(const imageReal<T>& image, const imageReal<K>& kernel);
