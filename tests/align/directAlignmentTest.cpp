@@ -199,6 +199,29 @@ TEST(addRotationStep, angleIsTheSumAndNoTurnKeepsTheShiftExactly) {
   EXPECT_EQ(addRotationStep(phi{350, 0, 0}, 20).angle, 370.0);
 }
 
+// Whole quarter turns move the shifts exactly: cos 90 degrees in double is
+// 6e-17, and a shift of 1e-16 where 0 belongs takes samples just past the
+// edge, which the wrap-around then fetches from the opposite edge.
+TEST(addRotationStep, quarterTurnsAreExact) {
+  struct quarterCase {
+    double turn, row, col;
+  };
+  const quarterCase cases[] = {{90, -5, 3},   {-90, 5, -3}, {180, -3, -5}, {270, 5, -3},
+                               {-270, -5, 3}, {450, -5, 3}, {720, 3, 5},   {-180, -3, -5}};
+  for (const quarterCase& c : cases) {
+    SCOPED_TRACE(c.turn);
+    const phi p = addRotationStep(phi{10, 3, 5}, c.turn);
+    EXPECT_EQ(p.angle, 10 + c.turn);
+    EXPECT_EQ(p.rowShift, c.row);
+    EXPECT_EQ(p.colShift, c.col);
+  }
+  // Sampled, the turned record is the exact one: a column shift of 1e-16
+  // would fill column 0 from column 15.
+  const imageReal<float> x = distinctImage(16, 16);
+  const phi record = addRotationStep(phi{0, 0, 2}, 90);
+  EXPECT_EQ(maxDifference(applyPhi(x, record), applyPhi(x, phi{90, -2, 0})), 0.0);
+}
+
 // applyPhi(moving, record) is what the chain made of the moving image, for
 // an image that is both moved and turned.
 TEST(runDirectChain, recordReproducesTheWorkingImage) {
