@@ -313,11 +313,17 @@ TEST_F(alignmentRun, failuresStopBeforeTheTimeLine) {
     EXPECT_EQ(folder.files(),
               (std::vector<std::string>{"empty.xmd", "list.xmd", "ref.mrcs", "small.mrcs", "smallRef.mrcs"}));
   }
-  // A list without images gives an empty stack: refused before any estimate.
-  const capturedRun run = runInProcess({"-i", folder / "empty.xmd", "-o", folder / "out.mrcs", "-m", "LM"});
-  EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.out, pathLines(folder / "empty.xmd", folder / "out.mrcs"));
-  EXPECT_EQ(run.err, "Error: The input holds no image to align!\n");
+  // A list without images gives an empty stack: refused before any estimate,
+  // in both tasks, with the form a list line takes.
+  for (const char* task : {"-m", "-e"}) {
+    SCOPED_TRACE(task);
+    const capturedRun run = runInProcess({"-i", folder / "empty.xmd", "-o", folder / "out.mrcs", task, "LM"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, pathLines(folder / "empty.xmd", folder / "out.mrcs"));
+    EXPECT_EQ(run.err, "Error: The list " + (folder / "empty.xmd") +
+                           " names no image! A list holds five header lines, then one line number@file.mrcs for "
+                           "each image.\n");
+  }
 }
 
 // The table, the reference and the stack are written in this order, each
