@@ -115,12 +115,17 @@ directChain runDirectChain(const imageReal<float>& fixed, const imageReal<float>
   return runDirectChain(moving, translationFirst, steps);
 }
 
+phi chooseDirectRecord(const imageReal<float>& fixed, const imageReal<float>& moving, const phi& first,
+                       const phi& second) {
+  // Both records are scored on the untouched moving image; a tie goes to the
+  // chain that starts with the rotation.
+  const float firstScore = correntropy(fixed, applyPhi(moving, first));
+  const float secondScore = correntropy(fixed, applyPhi(moving, second));
+  return firstScore > secondScore ? first : second;
+}
+
 phi alignFFTX(const imageReal<float>& fixed, const imageReal<float>& moving) {
   const directChain first = runDirectChain(fixed, moving, true);
   const directChain second = runDirectChain(fixed, moving, false);
-  // Both records are scored on the untouched moving image; a tie goes to the
-  // chain that starts with the rotation.
-  const float firstScore = correntropy(fixed, applyPhi(moving, first.record));
-  const float secondScore = correntropy(fixed, applyPhi(moving, second.record));
-  return limitDirectShift(firstScore > secondScore ? first.record : second.record);
+  return limitDirectShift(chooseDirectRecord(fixed, moving, first.record, second.record));
 }
