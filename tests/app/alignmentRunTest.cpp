@@ -416,6 +416,17 @@ TEST_F(alignmentRun, widthIsEstimatedOnTheFirstTenthAndOneMore) {
   EXPECT_EQ(withoutTimeLine(md.out), pathLines(in, out) + "Estimated low-pass width: " + std::to_string(shape) + "\n");
 }
 
+// Direct Alignment has no fine search: -f changes nothing it writes.
+TEST_F(alignmentRun, fineSearchFlagLeavesDirectAlignmentAlone) {
+  const std::string in = folder / "small.mrcs";
+  ASSERT_EQ(runInProcess({"-i", in, "-o", folder / "plain.mrcs", "-m", "DA", "-x", "True"}).status, 0);
+  ASSERT_EQ(runInProcess({"-i", in, "-o", folder / "fine.mrcs", "-m", "DA", "-x", "True", "-f", "True"}).status, 0);
+  for (const char* suffix : {".mrcs", "_ref.mrcs"})
+    EXPECT_EQ(readText(folder / (std::string("fine") + suffix)), readText(folder / (std::string("plain") + suffix)))
+        << suffix;
+  EXPECT_EQ(tableRows(folder / "fine_alignment.xmd"), tableRows(folder / "plain_alignment.xmd"));
+}
+
 double meanScore(const stackReal<float>& stack, const imageReal<float>& ref) {
   double sum = 0.0;
   for (sizeInt i = 0; i < stack.count(); ++i) sum += static_cast<double>(correntropy(stack.pieceGet(i), ref));

@@ -111,6 +111,8 @@ void writeInputs(const scratchFolder& folder) {
   put("beyond32Bit.mrcs", mrcBytes(65536, 65536, 1, 2).floats(16));
   put("announcesGigabytes.mrcs", mrcBytes(20000, 20000, 1, 2).floats(16));
   put("mode5.mrcs", mrcBytes(side, side, goodCount, 5).floats(goodValues));
+  put("mode12.mrcs", mrcBytes(side, side, goodCount, 12).raw(size_t(goodValues) * 2));
+  put("fourRows.mrcs", mrcBytes(4, 4, goodCount, 2).floats(16 * goodCount));
   put("modeNegative.mrcs", mrcBytes(side, side, goodCount, -1).floats(goodValues));
   put("mode3WithData.mrcs", mrcBytes(side, side, goodCount, 3).raw(size_t(goodValues) * 4));
   put("mode4WithData.mrcs", mrcBytes(side, side, goodCount, 4).raw(size_t(goodValues) * 8));
@@ -129,6 +131,9 @@ void writeInputs(const scratchFolder& folder) {
   writeImageList(folder / "twoShapes.xmd", {"1@good.mrcs", "1@small.mrcs"});
   writeImageList(folder / "namesFolder.xmd", {"1@folder.mrcs"});
   writeImageList(folder / "namesTruncated.xmd", {"1@truncatedInData.mrcs"});
+  // Names in a list are taken from the working folder, not the list's.
+  std::filesystem::create_directory(folder / "lists");
+  writeImageList(folder / "lists/relative.xmd", {"1@good.mrcs", "3@good.mrcs"});
   std::filesystem::create_directory(folder / "folder.mrcs");
   std::filesystem::create_directory(folder / "folder.xmd");
   // The programs' own table: its sixth line has no at sign, so no image.
@@ -197,6 +202,7 @@ std::vector<badInputCase> fileCases() {
       {"beyond32Bit.mrcs", {}, isSmallBuild ? tooMany : truncated},
       {"announcesGigabytes.mrcs", {}, truncated},
       {"mode5.mrcs", {}, badMode},
+      {"mode12.mrcs", {}, badMode},
       {"modeNegative.mrcs", {}, badMode},
       {"mode3WithData.mrcs", {}, complexData},
       {"mode4WithData.mrcs", {}, complexData},
@@ -251,6 +257,14 @@ std::vector<badInputCase> runCases() {
        {"Estimated high-pass width: 0"},
        oddShift},
       {"oneRowAlign", da("oneRow.mrcs"), {}, oddShift},
+      // Even but too small for the polar rings of the direct alignment and
+      // of the centring that every generated reference goes through.
+      {"fourRowsAlign", da("fourRows.mrcs"), {}, "Error: Polar rings need an image of at least 5 rows!"},
+      {"fourRowsGeneratedReference",
+       command("fourRows.mrcs", "out.mrcs", "-m", "LM", {"-wh", "0"}),
+       {"Input high-pass width: 0"},
+       "Error: Polar rings need an image of at least 5 rows!"},
+      {"listNamesFromTheWorkingFolder", da("lists/relative.xmd"), {}, ""},
       // Outputs: the reference is written first, so it is the one reported.
       {"outputFolderMissing",
        command("good.mrcs", "absent/out.mrcs", "-m", "DA"),
