@@ -19,9 +19,10 @@ struct alignmentJob {
 // (given or estimated on the first count/10 + 1 images), the starting
 // reference, two refinement passes, the mean of the aligned stack as the final
 // reference, the optional table, the reference and stack files, and the CPU
-// time. The stack is aligned in place. Returns the exit status. Before any
-// alignment it refuses outputs that would replace an input or each other,
-// Main Direction widths whose band holds no frequency, and a reference file
-// with a value that is not finite.
+// time. The stack is aligned in place. Returns the exit status. Refused on
+// the way, before anything is written: outputs that would replace an input or
+// each other (before the widths are settled), Main Direction widths whose
+// band holds no frequency (once they are), and a reference file with a value
+// that is not finite (when it is read).
 int runAlignment(const optionMap& options, stackReal<float>& stack, const std::vector<std::string>& names,
                  const alignmentJob& job);

@@ -1,10 +1,11 @@
 // Accuracy of whole alignment runs on long generated stacks: makes stacks of
-// count images of box x box (default 300 of 64 x 64; the box 64, 32 or 16)
-// with known poses, made as the sample was made
+// count images of box x box (default 300 of 64 x 64; another box crops or
+// pads the 64 x 64 particle) with known poses, made as the sample was made
 // (tests/support/syntheticParticles.h), noise-free and at a signal-to-noise
 // ratio of 1; runs the program on them with the table written; and prints
 // for every run the share of images whose table row lies within 5 degrees
-// and 1.5 pixels of the truth after one global offset (LM: the shift alone).
+// and 1.5 pixels of the truth after one global offset, and within 1.5 pixels
+// with the angle left unscored.
 // The runs: DA with the XMIPP, the RFAA and the true reference on both
 // stacks, MD and LM on the noise-free stack, all with the default options
 // otherwise; OPTIONS in the environment adds options to every run (for
@@ -110,21 +111,20 @@ int measure(int argc, char** argv) {
     const char* label;
     size_t stack;  // index into stacks
     std::vector<std::string> options;
-    bool angleScored;
   };
   const std::vector<runCase> cases = {
-      {"DA XMIPP noise-free", 0, {"-m", "DA"}, true},
-      {"DA XMIPP SNR 1", 1, {"-m", "DA"}, true},
-      {"DA RFAA noise-free", 0, {"-m", "DA", "-r", "RFAA"}, true},
-      {"DA RFAA SNR 1", 1, {"-m", "DA", "-r", "RFAA"}, true},
-      {"DA true reference noise-free", 0, {"-m", "DA", "-r", "truth.mrcs"}, true},
-      {"DA true reference SNR 1", 1, {"-m", "DA", "-r", "truth.mrcs"}, true},
-      {"MD noise-free", 0, {"-m", "MD"}, true},
-      {"LM noise-free (shift only)", 0, {"-m", "LM"}, false},
+      {"DA XMIPP noise-free", 0, {"-m", "DA"}},
+      {"DA XMIPP SNR 1", 1, {"-m", "DA"}},
+      {"DA RFAA noise-free", 0, {"-m", "DA", "-r", "RFAA"}},
+      {"DA RFAA SNR 1", 1, {"-m", "DA", "-r", "RFAA"}},
+      {"DA true reference noise-free", 0, {"-m", "DA", "-r", "truth.mrcs"}},
+      {"DA true reference SNR 1", 1, {"-m", "DA", "-r", "truth.mrcs"}},
+      {"MD noise-free", 0, {"-m", "MD"}},
+      {"LM noise-free", 0, {"-m", "LM"}},
   };
   std::printf("%s, %d images of %lld x %lld, shifts up to %g px, seed %u\n", program.c_str(), count,
               static_cast<long long>(box), static_cast<long long>(box), maxShift, seed);
-  std::printf("%-32s %s\n", "run", "share within 5 deg and 1.5 px");
+  std::printf("%-30s %14s %14s\n", "run", "5 deg, 1.5 px", "1.5 px alone");
   int failures = 0;
   for (const runCase& c : cases) {
     std::vector<std::string> args = {"-i",  std::string(stacks[c.stack].name) + ".mrcs", "-o", "aligned.mrcs", "-x",
@@ -133,14 +133,14 @@ int measure(int argc, char** argv) {
     args.insert(args.end(), extra.begin(), extra.end());
     const int status = runProgram(program, args, folder);
     if (status != 0) {
-      std::printf("%-32s run failed (status %d)\n", c.label, status);
+      std::printf("%-30s run failed (status %d)\n", c.label, status);
       ++failures;
       continue;
     }
     const std::vector<phi> rows = alignmentScore::readTable(folder + "/aligned_alignment.xmd");
-    const double share =
-        alignmentScore::shareWithin(rows, stacks[c.stack].stack.truth, c.angleScored ? 5.0 : -1.0, 1.5);
-    std::printf("%-32s %.2f\n", c.label, share);
+    const std::vector<phi>& truth = stacks[c.stack].stack.truth;
+    std::printf("%-30s %14.2f %14.2f\n", c.label, alignmentScore::shareWithin(rows, truth, 5.0, 1.5),
+                alignmentScore::shareWithin(rows, truth, -1.0, 1.5));
   }
   std::filesystem::remove_all(folder);
   return failures == 0 ? 0 : 1;
