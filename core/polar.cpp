@@ -55,6 +55,8 @@ void polar::getPolar(const imageReal<float>& image, int32_t rMin, int32_t rMax) 
   const double cy = static_cast<float>(rows / 2);
   const double cx = static_cast<float>(cols / 2);
 
+  // Room for every ring at once: growing the vector would copy the rings.
+  rings.reserve(rings.size() + static_cast<size_t>(count));
   for (int64_t r = rMin; r <= rMax; ++r) {
     const sizeInt n = ringSampleCount(r);
     const double step = 2.0 * pi / static_cast<double>(n);
@@ -106,6 +108,7 @@ void polar::fftRings() {
   // The outermost ring gets no spectrum. The count bound keeps unusual radii
   // (set through the public fields) from looping without end.
   double r = std::trunc(first);
+  ringSpectra.reserve(ringSpectra.size() + rings.size());
   for (size_t done = 0; r < last && done <= rings.size(); ++done, r += 1.0) {
     const double offset = std::trunc(r - first);
     if (!(offset >= 0.0 && offset < static_cast<double>(rings.size()))) break;
