@@ -123,18 +123,24 @@ arrayReal<float> columnProfile(const imageReal<float>& w) { return lineMaxima(w,
 
 arrayReal<float> rowProfile(const imageReal<float>& w) { return lineMaxima(w, false); }
 
-imageReal<float> centerImage(const imageReal<float>& image) {
+phi mirrorTilt(const imageReal<float>& w) {
+  return phi{rotateFFTX(mirror(w, mirrorAxes::leftRight), w).angle, 0.0, 0.0};
+}
+
+centring runCentring(const imageReal<float>& image, const centringSteps& steps) {
+  centring run;
   const float mean = imageMean(image);
   // Every transform is applied to base with the whole record, so the
   // resampling never accumulates over the iterations.
   const imageReal<float> base = addToAll(image, -mean);
   const imageReal<int> mask = circularMask(image.shape, static_cast<double>(image.shape[0]) * 0.5);
   imageReal<float> w = base;
-  phi acc;
+  phi& acc = run.record;
 
-  for (int iteration = 0; iteration < centerIterations; ++iteration) {
+  while (run.iterations < centerIterations) {
+    ++run.iterations;
     w = w * mask;
-    const phi estimate = mirrorShiftEstimate(w);
+    const phi estimate = steps.shift(w);
     // The mirror shift is twice the offset; half of it centres the content.
     acc.rowShift += 0.5 * estimate.rowShift;
     acc.colShift += 0.5 * estimate.colShift;
@@ -145,7 +151,7 @@ imageReal<float> centerImage(const imageReal<float>& image) {
     // of the one before the shift: a mirror that lags the image by the shift
     // just applied measures a turn between two differently placed copies
     // (an upright ellipse 7 pixels off centre read as a 105 degree tilt).
-    const double tilt = rotateFFTX(mirror(w, mirrorAxes::leftRight), w).angle;
+    const double tilt = steps.tilt(w);
     // Half the turn brings the axis upright on this image; halving maps
     // [0, 360) to [0, 180), so which end points up is left open. The record
     // takes it as a turn of this image about the centre: the shifts already
@@ -153,13 +159,26 @@ imageReal<float> centerImage(const imageReal<float>& image) {
     acc = addRotationStep(acc, 0.5 * tilt);
     w = applyPhi(base, acc) * mask;
 
-    // Wider than tall: a quarter turn clockwise. The next iteration masks it.
+    // Wider than tall: a quarter turn clockwise of this image about the
+    // centre, recorded like the turn above, so the shifts turn with it.
+    // Lowering the angle alone would turn the content about the point that
+    // the shifts moved base's centre to, taking centred content off centre;
+    // a reference centred again and again would walk away. The next
+    // iteration masks it.
     if (profileExtent(columnProfile(w)) > profileExtent(rowProfile(w))) {
-      acc.angle -= 90.0;
+      acc = addRotationStep(acc, -90.0);
       w = applyPhi(base, acc);
     }
 
     if (std::fabs(estimate.rowShift) < 1.0 && std::fabs(estimate.colShift) < 1.0 && tilt < 1.0) break;
   }
-  return addToAll(w, mean);
+  run.image = addToAll(w, mean);
+  return run;
+}
+
+imageReal<float> centerImage(const imageReal<float>& image) {
+  centringSteps steps;
+  steps.shift = mirrorShiftEstimate;
+  steps.tilt = [](const imageReal<float>& w) { return mirrorTilt(w).angle; };
+  return runCentring(image, steps).image;
 }

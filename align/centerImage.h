@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include "align/phi.h"
 #include "core/arrayReal.h"
 #include "core/imageReal.h"
@@ -17,6 +19,30 @@ imageReal<float> centerImage(const imageReal<float>& image);
 
 // Most iterations of the centring.
 constexpr int centerIterations = 5;
+
+// The two estimators of an iteration, each given the working image: the
+// unhalved mirror shifts {0, row, col}, and the turn a in [0, 360) that brings
+// the image onto its left-right mirror.
+struct centringSteps {
+  std::function<phi(const imageReal<float>& w)> shift;
+  std::function<double(const imageReal<float>& w)> tilt;
+};
+
+// Where a centring ended: the centred image, the record that was applied to
+// the image (less its mean) to make it, and the number of iterations run.
+// The loop stops after an iteration whose unhalved estimates are all below
+// 1 (the turn without absolute value, so one just below 360 goes on), or
+// after the fifth.
+struct centring {
+  imageReal<float> image;
+  phi record;
+  int iterations = 0;
+};
+
+centring runCentring(const imageReal<float>& image, const centringSteps& steps);
+
+// The turn {a, 0, 0} from w onto its left-right mirror (rotateFFTX).
+phi mirrorTilt(const imageReal<float>& w);
 
 // The unhalved mirror estimates of one working image, {0, row, col}: the mean
 // of the usable shifts that bring w onto its up-down mirror and onto its

@@ -19,6 +19,25 @@ bool chainSettled(double deltaRow, double deltaCol, double deltaAngle) {
   return std::fabs(deltaRow) < 1.0 && std::fabs(deltaCol) < 1.0 && deltaAngle < 1.0;
 }
 
+// Cosine and sine of an angle in degrees. Whole quarter turns get 0 and
+// +-1 exactly: cos(pi/2) in double is 6e-17, and a shift of 1e-16 where 0
+// belongs puts a sample just outside the image, which the wrap-around of the
+// resampling then takes from the opposite edge.
+void quarterTurnSines(double degrees, double& cs, double& sn) {
+  const double turn = std::fmod(degrees, 360.0);
+  if (std::isfinite(turn) && std::fmod(turn, 90.0) == 0.0) {
+    static const double cosines[4] = {1.0, 0.0, -1.0, 0.0};
+    static const double sines[4] = {0.0, 1.0, 0.0, -1.0};
+    const int quarter = (static_cast<int>(turn / 90.0) + 4) % 4;
+    cs = cosines[quarter];
+    sn = sines[quarter];
+    return;
+  }
+  const double t = degrees * pi / 180.0;
+  cs = std::cos(t);
+  sn = std::sin(t);
+}
+
 }  // namespace
 
 phi rotateFFTX(const imageReal<float>& fixed, const imageReal<float>& moving) {
@@ -29,9 +48,9 @@ phi addRotationStep(const phi& record, double deltaAngle) {
   // The working image is shift(rotate(moving, angle), s); turning it by d
   // about the centre gives shift(rotate(moving, angle + d), R(d) s), with R(d)
   // the counter-clockwise turn as displayed in (row, column) coordinates.
-  const double t = deltaAngle * pi / 180.0;
-  const double cs = std::cos(t);
-  const double sn = std::sin(t);
+  double cs = 0.0;
+  double sn = 0.0;
+  quarterTurnSines(deltaAngle, cs, sn);
   return phi{record.angle + deltaAngle, record.rowShift * cs - record.colShift * sn,
              record.rowShift * sn + record.colShift * cs};
 }
@@ -120,6 +139,15 @@ directChain runDirectChain(const imageReal<float>& fixed, const imageReal<float>
 
 }  // namespace
 
+phi chooseDirectRecord(const imageReal<float>& fixed, const imageReal<float>& moving, const phi& first,
+                       const phi& second) {
+  // Both records are scored on the untouched moving image; a tie goes to the
+  // chain that starts with the rotation.
+  const float firstScore = correntropy(fixed, applyPhi(moving, first));
+  const float secondScore = correntropy(fixed, applyPhi(moving, second));
+  return firstScore > secondScore ? first : second;
+}
+
 directChain runDirectChain(const imageReal<float>& fixed, const imageReal<float>& moving, bool translationFirst) {
   alignmentRings rings;
   return runDirectChain(fixed, moving, translationFirst, rings);
@@ -129,9 +157,5 @@ phi alignFFTX(const imageReal<float>& fixed, const imageReal<float>& moving) {
   alignmentRings rings;
   const directChain first = runDirectChain(fixed, moving, true, rings);
   const directChain second = runDirectChain(fixed, moving, false, rings);
-  // Both records are scored on the untouched moving image; a tie goes to the
-  // chain that starts with the rotation.
-  const float firstScore = correntropy(fixed, applyPhi(moving, first.record));
-  const float secondScore = correntropy(fixed, applyPhi(moving, second.record));
-  return limitDirectShift(firstScore > secondScore ? first.record : second.record);
+  return limitDirectShift(chooseDirectRecord(fixed, moving, first.record, second.record));
 }

@@ -51,6 +51,12 @@ directChain runDirectChain(const imageReal<float>& moving, bool translationFirst
 // the fixed image.
 directChain runDirectChain(const imageReal<float>& fixed, const imageReal<float>& moving, bool translationFirst);
 
+// The choice between the records of the two chains: the first (translation
+// first) only when applyPhi(moving, first) scores strictly higher against
+// the fixed image than applyPhi(moving, second); a tie keeps the second.
+phi chooseDirectRecord(const imageReal<float>& fixed, const imageReal<float>& moving, const phi& first,
+                       const phi& second);
+
 // Record update after a rotation step by deltaAngle degrees. The shift
 // already applied to the working image turns with it about the centre,
 // (r, c) -> (r cos d - c sin d, r sin d + c cos d), so that applyPhi (turn,

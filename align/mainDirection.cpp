@@ -1,5 +1,6 @@
 #include "align/mainDirection.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "align/angleCompletion.h"
@@ -90,6 +91,24 @@ phi alignShape(const imageReal<float>& fixed, const imageReal<float>& moving, in
   // end a whole run, so its rotation is left out and only the shift is found.
   if (!std::isfinite(angle)) return shiftOnly(fixed, moving);
   return angAll(angle, fixed, moving, fine);
+}
+
+bool bandHoldsFrequencies(sizeInt rows, sizeInt cols, int32_t lowWidth, int32_t highWidth) {
+  const int64_t hr = rows / 2;
+  const int64_t hc = cols / 2;
+  const int64_t half = lowWidth == -1 ? hr : lowWidth;
+  if (half < 1) return false;
+  const int64_t inner = highWidth == -1 ? 0 : highWidth;
+  const int64_t innerSquare = inner * inner;
+  const int64_t outerSquare = static_cast<int64_t>(lowWidth) * lowWidth;
+  // The window rows hr - half .. hr + half - 1, and the same for the columns;
+  // clipped only to bound the loop (alignShape refuses a window past the edge).
+  for (int64_t i = std::max<int64_t>(0, hr - half); i < std::min<int64_t>(rows, hr + half); ++i)
+    for (int64_t j = std::max<int64_t>(0, hc - half); j < std::min<int64_t>(cols, hc + half); ++j) {
+      const int64_t d2 = (i - hr) * (i - hr) + (j - hc) * (j - hc);
+      if (innerSquare < d2 && d2 < outerSquare) return true;
+    }
+  return false;
 }
 
 phi alignShape(const imageReal<float>& fixed, const imageReal<float>& moving) {

@@ -18,6 +18,14 @@ phi alignShape(const imageReal<float>& fixed, const imageReal<float>& moving, in
 // no fine search.
 phi alignShape(const imageReal<float>& fixed, const imageReal<float>& moving);
 
+// False when the widths leave no spectrum pixel of a rows x cols image in
+// the band that alignShape reads, so that every image, whatever it holds,
+// would be aligned by its shift alone: no pixel inside the direction window
+// with highWidth^2 < d^2 < lowWidth^2 (highWidth -1: no inner cut). A
+// low-pass width below 1 other than -1 has an empty window; -1 keeps only
+// d^2 < 1, the centre, which is always cut.
+bool bandHoldsFrequencies(sizeInt rows, sizeInt cols, int32_t lowWidth, int32_t highWidth);
+
 // Exposed for tests and other callers.
 
 // Mean of the n x n block at the top-left corner of a centred spectrum,

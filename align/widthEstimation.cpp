@@ -36,14 +36,23 @@ int32_t estimateWidth(const stackReal<float>& stack,
   return best;
 }
 
-int32_t circleEstimatePeak(const stackReal<float>& stack, bool fine) {
-  return estimateWidth(stack, [fine](const imageReal<float>& first, const imageReal<float>& image, int32_t w) {
-    return alignPeak(first, image, w, fine);
+int32_t circleEstimatePeak(const stackReal<float>& stack, bool fine, alignMethodPeak method) {
+  return estimateWidth(stack, [=](const imageReal<float>& first, const imageReal<float>& image, int32_t w) {
+    return method(first, image, w, fine);
   });
 }
 
-int32_t circleEstimateShape(const stackReal<float>& stack, int32_t highWidth, float threshold, bool fine) {
+int32_t circleEstimateShape(const stackReal<float>& stack, int32_t highWidth, float threshold, bool fine,
+                            alignMethodShape method) {
   return estimateWidth(stack, [=](const imageReal<float>& first, const imageReal<float>& image, int32_t w) {
-    return alignShape(first, image, w, highWidth, threshold, fine);
+    return method(first, image, w, highWidth, threshold, fine);
   });
+}
+
+int32_t circleEstimatePeak(const stackReal<float>& stack, bool fine) {
+  return circleEstimatePeak(stack, fine, static_cast<alignMethodPeak>(alignPeak));
+}
+
+int32_t circleEstimateShape(const stackReal<float>& stack, int32_t highWidth, float threshold, bool fine) {
+  return circleEstimateShape(stack, highWidth, threshold, fine, static_cast<alignMethodShape>(alignShape));
 }

@@ -4,7 +4,10 @@
 
 #include <cstdint>
 #include <iostream>
+#include <set>
+#include <string>
 #include <utility>
+#include <vector>
 
 #include "align/alignMethod.h"
 #include "align/directAlignment.h"
@@ -14,7 +17,9 @@
 #include "align/reference.h"
 #include "align/refinement.h"
 #include "align/widthEstimation.h"
+#include "app/finiteInput.h"
 #include "app/numberOption.h"
+#include "app/outputClash.h"
 #include "core/baseException.h"
 #include "core/circularMask.h"
 #include "core/imageReal.h"
@@ -127,7 +132,30 @@ imageReal<float> startingReference(const optionMap& options, const stackReal<flo
   // Anything else names an MRC file; its first image is used as stored.
   mrcFile file;
   file.read(found->second);
-  return file.dataReal.pieceGet(0);
+  imageReal<float> image = file.dataReal.pieceGet(0);
+  requireFiniteReference(image, found->second);
+  return image;
+}
+
+// The files the run writes, in the order it writes them.
+std::vector<runFile> runOutputs(const alignmentJob& job) {
+  std::vector<runFile> outputs;
+  if (job.table) outputs.push_back({"parameter table", job.outputBase + "_alignment.xmd"});
+  outputs.push_back({"final reference", job.outputBase + "_ref.mrcs"});
+  outputs.push_back({"aligned stack", job.outputPath});
+  return outputs;
+}
+
+// The files the run reads: the input, the files a list names, and a
+// reference file.
+std::vector<runFile> runInputs(const optionMap& options, const alignmentJob& job) {
+  std::vector<runFile> inputs = {{"input", job.inputPath}};
+  const std::set<std::string> listed(job.listFiles.begin(), job.listFiles.end());
+  for (const std::string& file : listed) inputs.push_back({"image file", file});
+  const auto found = options.find("-r");
+  if (found != options.end() && found->second != "XMIPP" && found->second != "RFAA")
+    inputs.push_back({"starting reference", found->second});
+  return inputs;
 }
 
 void refine(stackReal<float>& stack, imageReal<float>& ref, const methodSettings& settings, bool update) {
@@ -179,8 +207,16 @@ int runAlignment(const optionMap& options, stackReal<float>& stack, const std::v
   // Without images there is no reference to make and nothing to write; say so
   // rather than fail later on an index or a division by zero.
   if (stack.count() <= 0) throw baseException("Error: The input holds no image to align!");
+  // Nothing is written before the end, so a run that would overwrite its own
+  // input would only show it when the input is already lost.
+  refuseClashingOutputs(runOutputs(job), runInputs(options, job));
 
   settleParameters(options, stack, settings);
+  if (settings.kind == methodKind::shape &&
+      !bandHoldsFrequencies(stack.rows(), stack.cols(), settings.lowWidth, settings.highWidth))
+    throw baseException("Error: The Main Direction band between high-pass width " + std::to_string(settings.highWidth) +
+                        " and low-pass width " + std::to_string(settings.lowWidth) +
+                        " holds no frequency! Use -h to see commandline instructions.");
   imageReal<float> ref = startingReference(options, stack, settings);
 
   // The table comes from a third alignment of the images as they were read.

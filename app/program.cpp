@@ -32,9 +32,15 @@ int runGuarded(const std::function<int()>& body) {
 }
 
 int runProgram(int argc, char** argv) {
+  // A failed state left by an earlier run in this process is not this run's.
+  std::cout.clear();
   return runGuarded([argc, argv]() {
     optionMap options;
-    if (getParams(argc, argv, options)) return 0;
-    return runJob(options);
+    const int status = getParams(argc, argv, options) ? 0 : runJob(options);
+    // The width line of an estimation (or the usage text) is all that such a
+    // run produces; if standard output did not take it, the run failed.
+    std::cout.flush();
+    if (!std::cout) throw baseException("Error: Unable to write to standard output!");
+    return status;
   });
 }

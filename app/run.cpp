@@ -8,6 +8,7 @@
 
 #include "align/widthEstimation.h"
 #include "app/alignmentRun.h"
+#include "app/finiteInput.h"
 #include "app/pathPieces.h"
 #include "core/allocatorTuning.h"
 #include "core/baseException.h"
@@ -79,9 +80,21 @@ int runJob(const optionMap& options) {
 
   std::vector<std::string> names;
   stackReal<float> stack = readInput(inputPath, table, names);
+  const bool list = inputType(inputPath) == "xmd";
+  // The programs' own table, given back as input, is the common way to get
+  // here: say what a list looks like.
+  if (list && stack.count() == 0)
+    throw baseException("Error: The list " + inputPath +
+                        " names no image! A list holds five header lines, then one line number@file.mrcs for each "
+                        "image.");
+  // One NaN or infinity would make every score and the reference NaN.
+  requireFiniteImages(stack, inputPath, list ? names : std::vector<std::string>());
   if (!alignment) return runEstimation(options.at("-e"), stack);
 
   alignmentJob job;
+  job.inputPath = inputPath;
+  if (list)
+    for (const std::string& name : names) job.listFiles.push_back(listedFile(name));
   job.outputPath = outputPath;
   job.outputBase = outputBase(outputPath);
   job.table = table;

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <iostream>
 #include <limits>
+#include <utility>
 
 namespace {
 
@@ -62,15 +63,24 @@ arrayComplex& arrayComplex::operator=(const arrayComplex& a) {
   return *this;
 }
 
+arrayComplex::arrayComplex(arrayComplex&& a) : data(allocateValues<complexPair>(arrayMinCapacity)) {
+  data.swap(a.data);
+  capacity = a.capacity;
+  size = a.size;
+  a.capacity = arrayMinCapacity;
+  a.size = 0;
+}
+
 arrayComplex& arrayComplex::operator=(arrayComplex&& a) noexcept {
   if (this == &a) return *this;
   if (size == a.size) {
     copyPairs(a.data.get(), a.size, data.get());
-    return *this;
+  } else {
+    data.swap(a.data);
+    std::swap(capacity, a.capacity);
+    size = a.size;
   }
-  capacity = a.capacity;
-  size = a.size;
-  data = std::move(a.data);
+  a.size = 0;
   return *this;
 }
 

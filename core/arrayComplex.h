@@ -27,7 +27,8 @@ public:
   arrayComplex(const double* values, sizeInt n);
   arrayComplex(const arrayComplex& a);
   explicit arrayComplex(const arrayComplex* a);
-  arrayComplex(arrayComplex&& a) noexcept = default;
+  // Moves leave the source a valid empty array, as arrayReal does.
+  arrayComplex(arrayComplex&& a);
   arrayComplex& operator=(const arrayComplex& a);
   arrayComplex& operator=(arrayComplex&& a) noexcept;
   ~arrayComplex() = default;

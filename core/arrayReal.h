@@ -5,6 +5,7 @@
 #include <limits>
 #include <memory>
 #include <type_traits>
+#include <utility>
 
 #include "core/baseException.h"
 #include "core/sizeInt.h"
@@ -50,7 +51,16 @@ public:
     std::copy_n(a.data.get(), a.size, data.get());
   }
 
-  arrayReal(arrayReal&& a) noexcept = default;
+  // The source is left a valid empty array (size 0, a buffer of 100), so it
+  // can be assigned or appended to again. Its new buffer is made before
+  // anything is taken, so a failed allocation leaves both as they were.
+  arrayReal(arrayReal&& a) : data(allocateValues<T>(arrayMinCapacity)) {
+    data.swap(a.data);
+    capacity = a.capacity;
+    size = a.size;
+    a.capacity = arrayMinCapacity;
+    a.size = 0;
+  }
 
   arrayReal& operator=(const arrayReal& a) {
     if (this == &a) return *this;
@@ -64,16 +74,19 @@ public:
   }
 
   // Same observable rule as the copy: equal sizes reuse this buffer; otherwise
-  // the source's buffer (of the source's capacity) is taken over.
+  // the source's buffer (of the source's capacity) is taken over and the
+  // source gets this one. Either way the source is left empty, with a buffer
+  // of its capacity.
   arrayReal& operator=(arrayReal&& a) noexcept {
     if (this == &a) return *this;
     if (size == a.size) {
       std::copy_n(a.data.get(), a.size, data.get());
-      return *this;
+    } else {
+      data.swap(a.data);
+      std::swap(capacity, a.capacity);
+      size = a.size;
     }
-    capacity = a.capacity;
-    size = a.size;
-    data = std::move(a.data);
+    a.size = 0;
     return *this;
   }
 

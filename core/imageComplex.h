@@ -17,6 +17,23 @@ public:
   arrayComplex data;
 
   imageComplex() = default;
+
+  // A moved-from imageComplex is empty: shape zero, data a valid empty array.
+  imageComplex(const imageComplex&) = default;
+  imageComplex(imageComplex&& o) : shape{o.shape[0], o.shape[1]}, data(std::move(o.data)) {
+    o.shape[0] = 0;
+    o.shape[1] = 0;
+  }
+  imageComplex& operator=(const imageComplex&) = default;
+  imageComplex& operator=(imageComplex&& o) noexcept {
+    if (this == &o) return *this;
+    shape[0] = o.shape[0];
+    shape[1] = o.shape[1];
+    data = std::move(o.data);
+    o.shape[0] = 0;
+    o.shape[1] = 0;
+    return *this;
+  }
   // dims points at two size integers, rows then cols. All values 0 + 0i.
   explicit imageComplex(const sizeInt* dims);
   imageComplex(sizeInt rows, sizeInt cols);

@@ -4,6 +4,7 @@
 #include <limits>
 #include <memory>
 #include <type_traits>
+#include <utility>
 
 #include "core/arrayReal.h"
 #include "core/baseException.h"
@@ -20,6 +21,23 @@ public:
   arrayReal<T> data;
 
   imageReal() = default;
+
+  // A moved-from imageReal is empty: shape zero, data a valid empty array.
+  imageReal(const imageReal&) = default;
+  imageReal(imageReal&& o) : shape{o.shape[0], o.shape[1]}, data(std::move(o.data)) {
+    o.shape[0] = 0;
+    o.shape[1] = 0;
+  }
+  imageReal& operator=(const imageReal&) = default;
+  imageReal& operator=(imageReal&& o) noexcept {
+    if (this == &o) return *this;
+    shape[0] = o.shape[0];
+    shape[1] = o.shape[1];
+    data = std::move(o.data);
+    o.shape[0] = 0;
+    o.shape[1] = 0;
+    return *this;
+  }
 
   // dims points at two size integers, rows then cols (an image's shape). All values 0.
   explicit imageReal(const sizeInt* dims) : imageReal(dims[0], dims[1]) {}

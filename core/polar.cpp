@@ -75,6 +75,8 @@ void polar::getPolar(const imageReal<float>& image, const ringPositions& positio
   if (positions.rows != image.shape[0] || positions.cols != image.shape[1])
     throw baseException("Error: Two images are not of the same shape!");
   const ringSampler sampler(image, positions);
+  // Room for every ring at once: growing the vector would copy the rings.
+  rings.reserve(rings.size() + static_cast<size_t>(count));
   for (int32_t k = 0; k < count; ++k) {
     const sizeInt begin = positions.first[static_cast<size_t>(k)];
     const sizeInt n = positions.first[static_cast<size_t>(k) + 1] - begin;
@@ -120,6 +122,7 @@ void polar::fftRings() {
   // The outermost ring gets no spectrum. The count bound keeps unusual radii
   // (set through the public fields) from looping without end.
   double r = std::trunc(first);
+  ringSpectra.reserve(ringSpectra.size() + rings.size());
   for (size_t done = 0; r < last && done <= rings.size(); ++done, r += 1.0) {
     const double offset = std::trunc(r - first);
     if (!(offset >= 0.0 && offset < static_cast<double>(rings.size()))) break;

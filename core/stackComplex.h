@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <utility>
 
 #include "core/arrayComplex.h"
 #include "core/imageComplex.h"
@@ -14,6 +15,26 @@ public:
   arrayComplex data;
 
   stackComplex() = default;
+
+  // A moved-from stackComplex is empty: shape zero, data a valid empty array.
+  stackComplex(const stackComplex&) = default;
+  stackComplex(stackComplex&& o) : shape{o.shape[0], o.shape[1], o.shape[2]}, data(std::move(o.data)) {
+    o.shape[0] = 0;
+    o.shape[1] = 0;
+    o.shape[2] = 0;
+  }
+  stackComplex& operator=(const stackComplex&) = default;
+  stackComplex& operator=(stackComplex&& o) noexcept {
+    if (this == &o) return *this;
+    shape[0] = o.shape[0];
+    shape[1] = o.shape[1];
+    shape[2] = o.shape[2];
+    data = std::move(o.data);
+    o.shape[0] = 0;
+    o.shape[1] = 0;
+    o.shape[2] = 0;
+    return *this;
+  }
   // dims points at three size integers: count, rows, cols. All values 0 + 0i.
   explicit stackComplex(const sizeInt* dims);
   stackComplex(sizeInt count, sizeInt rows, sizeInt cols);

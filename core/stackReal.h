@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <utility>
 
 #include "core/arrayReal.h"
 #include "core/baseException.h"
@@ -19,6 +20,26 @@ public:
   arrayReal<T> data;
 
   stackReal() = default;
+
+  // A moved-from stackReal is empty: shape zero, data a valid empty array.
+  stackReal(const stackReal&) = default;
+  stackReal(stackReal&& o) : shape{o.shape[0], o.shape[1], o.shape[2]}, data(std::move(o.data)) {
+    o.shape[0] = 0;
+    o.shape[1] = 0;
+    o.shape[2] = 0;
+  }
+  stackReal& operator=(const stackReal&) = default;
+  stackReal& operator=(stackReal&& o) noexcept {
+    if (this == &o) return *this;
+    shape[0] = o.shape[0];
+    shape[1] = o.shape[1];
+    shape[2] = o.shape[2];
+    data = std::move(o.data);
+    o.shape[0] = 0;
+    o.shape[1] = 0;
+    o.shape[2] = 0;
+    return *this;
+  }
 
   // dims points at three size integers: count, rows, cols. All values 0.
   explicit stackReal(const sizeInt* dims) : stackReal(dims[0], dims[1], dims[2]) {}

@@ -112,7 +112,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   readInto(diskPath(), onDisk);
 
   fuzzCheck(seekable.ok == piped.ok && seekable.ok == onDisk.ok, "the reads disagree on success");
-  fuzzCheck(seekable.error == piped.error && seekable.error == onDisk.error, "the reads give different errors");
+  // A read by path names the file in its damage messages; the streams have
+  // no name to give.
+  std::string diskError = onDisk.error;
+  const std::string named = "MRC file " + diskPath() + " ";
+  const std::string::size_type at = diskError.find(named);
+  if (at != std::string::npos) diskError.replace(at, named.size(), "MRC file ");
+  fuzzCheck(seekable.error == piped.error && seekable.error == diskError, "the reads give different errors");
   if (!seekable.ok) return 0;
   fuzzCheck(sameData(seekable.file, piped.file), "file and pipe reads give different data");
   fuzzCheck(sameData(seekable.file, onDisk.file), "stream and path reads give different data");

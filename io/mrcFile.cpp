@@ -46,16 +46,22 @@ bool axisNumbersValid(const mrcHeader& h) {
   return valid(h.mapc) && valid(h.mapr) && valid(h.maps);
 }
 
-[[noreturn]] void refuseTruncated() { throw baseException("Error: MRC file is truncated!"); }
+// The damage messages name the file when it has a path; a stream read by
+// itself has none.
+[[noreturn]] void refuseDamaged(const std::string& source, const char* problem) {
+  throw baseException("Error: MRC file " + (source.empty() ? std::string() : source + " ") + problem + "!");
+}
+
+[[noreturn]] void refuseTruncated(const std::string& source) { refuseDamaged(source, "is truncated"); }
 
 // The checks on a header whose identifier and mode have been accepted, for the
 // points a damaged file can get wrong: a short header, axis numbers that cannot
 // index the size triples, negative sizes, and a value count or byte count too
 // large to hold. Returns the number of data bytes the header announces.
-int64_t checkMrcHeader(const mrcHeader& h, bool headerComplete, int32_t bytesPerValue) {
-  if (!headerComplete) refuseTruncated();
-  if (axesRotated(h) && !axisNumbersValid(h)) throw baseException("Error: MRC axis numbers are out of range!");
-  if (h.nx < 0 || h.ny < 0 || h.nz < 0) throw baseException("Error: MRC file has a negative size!");
+int64_t checkMrcHeader(const mrcHeader& h, bool headerComplete, int32_t bytesPerValue, const std::string& source) {
+  if (!headerComplete) refuseTruncated(source);
+  if (axesRotated(h) && !axisNumbersValid(h)) refuseDamaged(source, "has axis numbers out of range");
+  if (h.nx < 0 || h.ny < 0 || h.nz < 0) refuseDamaged(source, "has a negative size");
   // Every partial product of the sizes must fit too (the stack and image code
   // forms rows*cols and count*rows), hence the product of the non-zero sizes.
   const int64_t limit = std::numeric_limits<sizeInt>::max();
@@ -66,12 +72,12 @@ int64_t checkMrcHeader(const mrcHeader& h, bool headerComplete, int32_t bytesPer
       anyZero = true;
       continue;
     }
-    if (product > limit / s) throw baseException("Error: MRC file holds more values than this build supports!");
+    if (product > limit / s) refuseDamaged(source, "holds more values than this build supports");
     product *= s;
   }
   const int64_t count = anyZero ? 0 : product;
   if (count > std::numeric_limits<int64_t>::max() / bytesPerValue)
-    throw baseException("Error: MRC file holds more values than this build supports!");
+    refuseDamaged(source, "holds more values than this build supports");
   return count * bytesPerValue;
 }
 
@@ -267,16 +273,16 @@ void mrcFile::update() {
 namespace {
 
 void readRealValues(mrcFile& file, std::istream& stream, int32_t mode, const sizeInt* shape, int64_t dataBytes,
-                    valueStatistics* statistics) {
+                    valueStatistics* statistics, const std::string& source) {
   const int64_t count = dataBytes / mrcBytesPerValue(mode);
   const int64_t left = bytesLeftIn(stream);
   std::vector<unsigned char> bytes;
   if (statistics != nullptr) *statistics = valueStatistics(count);
   if (left >= 0) {
     // Known length: a short file is refused before anything is allocated.
-    if (left < dataBytes) refuseTruncated();
+    if (left < dataBytes) refuseTruncated(source);
     stackReal<float> values = unfilledStack(shape);
-    if (!readValues(stream, mode, values.data.data.get(), count, bytes, statistics)) refuseTruncated();
+    if (!readValues(stream, mode, values.data.data.get(), count, bytes, statistics)) refuseTruncated(source);
     file.dataReal = std::move(values);
     return;
   }
@@ -287,7 +293,7 @@ void readRealValues(mrcFile& file, std::istream& stream, int32_t mode, const siz
   for (int64_t done = 0; done < count;) {
     const int64_t m = std::min(count - done, blockValues);
     gathered.resize(static_cast<size_t>(done + m));
-    if (!readValues(stream, mode, gathered.data() + done, m, bytes, statistics)) refuseTruncated();
+    if (!readValues(stream, mode, gathered.data() + done, m, bytes, statistics)) refuseTruncated(source);
     done += m;
   }
   stackReal<float> values = unfilledStack(shape);
@@ -297,7 +303,7 @@ void readRealValues(mrcFile& file, std::istream& stream, int32_t mode, const siz
 
 // The reading of mrcFile::read(stream). With statistics given, they are fed
 // every real value read, in index order.
-void readMrc(mrcFile& file, std::istream& stream, valueStatistics* statistics) {
+void readMrc(mrcFile& file, std::istream& stream, valueStatistics* statistics, const std::string& source) {
   mrcHeader& header = file.header;
   const bool headerComplete = header.read(stream);
   if (std::memcmp(header.map, "MAP ", sizeof header.map) != 0)
@@ -331,7 +337,7 @@ void readMrc(mrcFile& file, std::istream& stream, valueStatistics* statistics) {
 
   const int32_t bytesPerValue = mrcBytesPerValue(header.mode);
   if (bytesPerValue == 0) throw baseException("Error: MRC Mode value is invalid!");
-  const int64_t dataBytes = checkMrcHeader(header, headerComplete, bytesPerValue);
+  const int64_t dataBytes = checkMrcHeader(header, headerComplete, bytesPerValue, source);
   const sizeInt shape[3] = {header.nz, header.ny, header.nx};
 
   if (isComplexMode(header.mode)) {
@@ -341,12 +347,12 @@ void readMrc(mrcFile& file, std::istream& stream, valueStatistics* statistics) {
     return;
   }
   file.isReal = true;
-  readRealValues(file, stream, header.mode, shape, dataBytes, statistics);
+  readRealValues(file, stream, header.mode, shape, dataBytes, statistics, source);
 }
 
 }  // namespace
 
-void mrcFile::read(std::istream& stream) { readMrc(*this, stream, nullptr); }
+void mrcFile::read(std::istream& stream) { readMrc(*this, stream, nullptr, std::string()); }
 
 void mrcFile::read(const std::string& path) {
   std::ifstream file(path, std::ios::in | std::ios::binary);
@@ -358,7 +364,7 @@ void mrcFile::read(const std::string& path) {
   // The statistics are gathered while the values pass through the cache; they
   // are the bits update() would compute from the data afterwards.
   valueStatistics statistics(0);  // restarted with the value count once it is known
-  readMrc(*this, file, &statistics);
+  readMrc(*this, file, &statistics, path);
   file.close();
   if (isReal)
     statistics.store(header);

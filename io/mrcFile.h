@@ -44,7 +44,9 @@ public:
 
   // Reads a whole file from the stream; the statistics are left as read.
   void read(std::istream& stream);
-  // Opens, reads and closes the file, then updates the statistics.
+  // Opens, reads and closes the file, then updates the statistics. The
+  // messages on a damaged file (short, negative sizes, too many values, axis
+  // numbers) name the path.
   void read(const std::string& path);
 
   // Writes header and data. A stream that fails stops the writing and keeps

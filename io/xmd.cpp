@@ -51,6 +51,11 @@ std::string openedPath(const std::string& pathText) {
 
 }  // namespace
 
+std::string listedFile(const std::string& name) {
+  const std::string::size_type at = name.find('@');
+  return openedPath(at == std::string::npos ? name : name.substr(at + 1));
+}
+
 stackReal<float> readXMD(const std::string& path, std::vector<std::string>& names) {
   std::vector<std::pair<std::string, std::string>> lines;
   {

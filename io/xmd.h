@@ -13,6 +13,10 @@
 // stack of shape (0, 0, 0).
 stackReal<float> readXMD(const std::string& path, std::vector<std::string>& names);
 
+// The MRC file that readXMD opens for an image name it made: the path after
+// the at sign, less one trailing blank.
+std::string listedFile(const std::string& name);
+
 // Writes the parameter table to base + "_alignment.xmd": the fixed ten-line
 // header, then the rows unchanged, each with a line feed.
 void writeXMD(const std::vector<std::string>& rows, const std::string& base);

@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <string>
 #include <vector>
 
 #include "align/centerImage.h"
 #include "core/baseException.h"
 #include "core/circularMask.h"
+#include "io/mrcFile.h"
 
 namespace {
 
@@ -154,6 +156,121 @@ TEST(centerImage, symmetricContentIsCentredAndUpright) {
     EXPECT_NEAR(m.col, 31.5, 1.0);
     EXPECT_NEAR(std::fabs(m.direction), 90.0, 2.0);
   }
+}
+
+// Content wider than tall, 8 to 10 pixels off centre: the horizontal
+// ellipse at 16 positions on each circle. Every centring must end with the
+// content on the mirror axes, which takes the quarter turn with the record's
+// shifts turned along: lowering the angle alone left 26 of these 48 more
+// than 1.5 pixels off.
+TEST(centerImage, contentWiderThanTallOffCentreEndsCentred) {
+  std::vector<std::string> offCentre;
+  for (const double radius : {8.0, 9.0, 10.0})
+    for (int k = 0; k < 16; ++k) {
+      const double direction = k * 22.5 * pi / 180.0;
+      const double row = 31.5 - radius * std::sin(direction);
+      const double col = 31.5 + radius * std::cos(direction);
+      const imageMoments m = momentsOf(centerImage(ellipseImage(64, row, col, 90)));
+      if (std::hypot(m.row - 31.5, m.col - 31.5) > 1.5)
+        offCentre.push_back(testing::PrintToString(radius) + " px at " + testing::PrintToString(k * 22.5) + " deg");
+    }
+  EXPECT_EQ(offCentre, std::vector<std::string>{});
+}
+
+// Centring what is already centred must leave it where it is, however often
+// it is repeated: refinement centres its reference every tenth image. With
+// the quarter turn lowering the angle alone, ten centrings of the shipped
+// reference carried its centroid 13 pixels up.
+TEST(centerImage, centringAgainChangesNothingAndDoesNotWalk) {
+  mrcFile file;
+  file.read(std::string(QORV_DATA_DIR) + "/sample_reference.mrc");
+  const imageReal<float> images[] = {file.dataReal.pieceGet(0), ellipseImage(64, 36, 26, 20),
+                                     ellipseImage(64, 29, 37, 80)};
+  for (const imageReal<float>& image : images) {
+    const imageMoments once = momentsOf(centerImage(image));
+    imageReal<float> again = centerImage(image);
+    for (int k = 2; k <= 10; ++k) {
+      SCOPED_TRACE(k);
+      again = centerImage(again);
+      const imageMoments m = momentsOf(again);
+      EXPECT_LT(std::hypot(m.row - once.row, m.col - once.col), 1.0);
+      EXPECT_LT(std::fabs(std::remainder(m.direction - once.direction, 180.0)), 2.0);
+    }
+  }
+}
+
+// The estimators of the iterations fed from fixed lists; past the end of a
+// list every estimate is 0.
+struct scriptedCentring {
+  std::vector<phi> shifts;
+  std::vector<double> tilts;
+  size_t nextShift = 0;
+  size_t nextTilt = 0;
+
+  centringSteps steps() {
+    centringSteps s;
+    s.shift = [this](const imageReal<float>&) { return nextShift < shifts.size() ? shifts[nextShift++] : phi{}; };
+    s.tilt = [this](const imageReal<float>&) { return nextTilt < tilts.size() ? tilts[nextTilt++] : 0.0; };
+    return s;
+  }
+};
+
+// On an image of zeros both profiles are flat and the square is never
+// turned, so the iterations follow the scripted estimates alone.
+TEST(runCentring, stoppingRuleIterationLimitAndRecord) {
+  struct loopCase {
+    const char* name;
+    std::vector<phi> shifts;
+    std::vector<double> tilts;
+    int iterations;
+    phi record;
+  };
+  const loopCase cases[] = {
+      {"nothing to do", {}, {}, 1, {0, 0, 0}},
+      {"every estimate below 1", {{0, 0.75, -0.75}}, {0.5}, 1, {0.25, 0.375, -0.375}},
+      {"a row shift of exactly 1 goes on", {{0, 1, 0}}, {}, 2, {0, 0.5, 0}},
+      {"a column shift of exactly -1 goes on", {{0, 0, -1}}, {}, 2, {0, 0, -0.5}},
+      {"a turn of exactly 1 goes on", {}, {1}, 2, {0.5, 0, 0}},
+      {"a turn just below 360 goes on", {}, {359.5, 359.5, 359.5, 359.5, 359.5, 359.5}, 5, {898.75, 0, 0}},
+      {"large shifts stop at the fifth",
+       {{0, 4, 0}, {0, 4, 0}, {0, 4, 0}, {0, 4, 0}, {0, 4, 0}, {0, 4, 0}},
+       {},
+       5,
+       {0, 10, 0}},
+      // Half of 180 turns the half shifts of this iteration a quarter turn.
+      {"half turn estimate after a shift", {{0, 4, -2}}, {180}, 2, {90, 1, 2}},
+  };
+  for (const loopCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    scriptedCentring script{c.shifts, c.tilts};
+    const centring run = runCentring(imageReal<float>(16, 16), script.steps());
+    EXPECT_EQ(run.iterations, c.iterations);
+    EXPECT_EQ(run.record.angle, c.record.angle);
+    // Turns by a fraction of a degree move a shift by rounding only.
+    EXPECT_NEAR(run.record.rowShift, c.record.rowShift, 1e-2);
+    EXPECT_NEAR(run.record.colShift, c.record.colShift, 1e-2);
+  }
+}
+
+// The quarter turn is a turn of the working image about the centre: the
+// half shift already in the record turns with it, exactly. The ellipse lies
+// 8 columns right of the mirror axis and wider than tall; the scripted
+// estimate moves it onto the axis, the orientation test turns it upright.
+TEST(runCentring, quarterTurnTurnsTheRecordedShift) {
+  scriptedCentring script{{{0, 0, -16}}, {}};
+  const centring run = runCentring(ellipseImage(64, 31.5, 39.5, 90), script.steps());
+  EXPECT_EQ(run.iterations, 2);
+  EXPECT_EQ(run.record.angle, -90.0);
+  EXPECT_EQ(run.record.rowShift, -8.0);
+  EXPECT_EQ(run.record.colShift, 0.0);
+  // The turn is about (32, 32), so the point (31.5, 31.5) on the mirror axes
+  // goes to (31.5, 32.5); the next iteration's estimates would take the half
+  // pixel out, here they are scripted 0. The shift left unturned would leave
+  // the content at (39.5, 24.5).
+  const imageMoments m = momentsOf(run.image);
+  EXPECT_NEAR(m.row, 31.5, 0.5);
+  EXPECT_NEAR(m.col, 32.5, 0.5);
+  EXPECT_NEAR(std::fabs(m.direction), 90.0, 1.0);
 }
 
 // 64 / 3 is 21.33: a mirror shift of 21 is used, one of 22 or 23 is not.

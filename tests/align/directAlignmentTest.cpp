@@ -9,6 +9,7 @@
 #include "align/directAlignment.h"
 #include "align/phi.h"
 #include "core/baseException.h"
+#include "core/correntropy.h"
 #include "core/resample.h"
 #include "core/sizeInt.h"
 #include "io/mrcFile.h"
@@ -199,6 +200,29 @@ TEST(addRotationStep, angleIsTheSumAndNoTurnKeepsTheShiftExactly) {
   EXPECT_EQ(addRotationStep(phi{350, 0, 0}, 20).angle, 370.0);
 }
 
+// Whole quarter turns move the shifts exactly: cos 90 degrees in double is
+// 6e-17, and a shift of 1e-16 where 0 belongs takes samples just past the
+// edge, which the wrap-around then fetches from the opposite edge.
+TEST(addRotationStep, quarterTurnsAreExact) {
+  struct quarterCase {
+    double turn, row, col;
+  };
+  const quarterCase cases[] = {{90, -5, 3},   {-90, 5, -3}, {180, -3, -5}, {270, 5, -3},
+                               {-270, -5, 3}, {450, -5, 3}, {720, 3, 5},   {-180, -3, -5}};
+  for (const quarterCase& c : cases) {
+    SCOPED_TRACE(c.turn);
+    const phi p = addRotationStep(phi{10, 3, 5}, c.turn);
+    EXPECT_EQ(p.angle, 10 + c.turn);
+    EXPECT_EQ(p.rowShift, c.row);
+    EXPECT_EQ(p.colShift, c.col);
+  }
+  // Sampled, the turned record is the exact one: a column shift of 1e-16
+  // would fill column 0 from column 15.
+  const imageReal<float> x = distinctImage(16, 16);
+  const phi record = addRotationStep(phi{0, 0, 2}, 90);
+  EXPECT_EQ(maxDifference(applyPhi(x, record), applyPhi(x, phi{90, -2, 0})), 0.0);
+}
+
 // applyPhi(moving, record) is what the chain made of the moving image, for
 // an image that is both moved and turned.
 TEST(runDirectChain, recordReproducesTheWorkingImage) {
@@ -217,6 +241,35 @@ TEST(runDirectChain, recordReproducesTheWorkingImage) {
     }
     // The peak height is 1; the angle resolves 360/194 degrees.
     EXPECT_LT(maxDifference(applyPhi(moving, alignFFTX(fixed, moving)), fixed), 0.15);
+  }
+}
+
+// Chain 1's record wins only with a strictly higher score; equal scores go
+// to chain 2. An image of zeros looks the same under every record, so any
+// two records tie.
+TEST(chooseDirectRecord, strictlyHigherFirstChainElseTheSecond) {
+  const imageReal<float> fixed = smoothParticle(64);
+  const phi placement{30, 3, -2};
+  const imageReal<float> moving = applyPhi(fixed, placement);
+  const phi right = addRotationStep(phi{0, -placement.rowShift, -placement.colShift}, -placement.angle);
+  const phi wrong{right.angle + 90, right.rowShift, right.colShift};
+  ASSERT_GT(correntropy(fixed, applyPhi(moving, right)), correntropy(fixed, applyPhi(moving, wrong)));
+  struct choiceCase {
+    const char* name;
+    imageReal<float> moving;
+    phi first, second, chosen;
+  };
+  const choiceCase cases[] = {
+      {"c1 > c2", moving, right, wrong, right},
+      {"c1 < c2", moving, wrong, right, right},
+      {"c1 = c2", imageReal<float>(64, 64), {10, 1, 2}, {20, 3, 4}, {20, 3, 4}},
+  };
+  for (const choiceCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const phi p = chooseDirectRecord(fixed, c.moving, c.first, c.second);
+    EXPECT_EQ(p.angle, c.chosen.angle);
+    EXPECT_EQ(p.rowShift, c.chosen.rowShift);
+    EXPECT_EQ(p.colShift, c.chosen.colShift);
   }
 }
 

@@ -79,6 +79,34 @@ TEST(cutBand, keepsTheOpenBandAboveTheThreshold) {
   }
 }
 
+// The band holds a pixel when some sum of two squares lies strictly between
+// the squared widths inside the window: 0 < d^2 < 1 holds none, 0 < d^2 < 4
+// holds d^2 = 1, 4 < d^2 < 9 holds 5 and 8, 16 < d^2 < 25 holds 17, 18, 20.
+TEST(bandHoldsFrequencies, bandsEmptyForEveryImage) {
+  struct bandCase {
+    int32_t lowWidth, highWidth;
+    bool holds;
+  };
+  const bandCase cases[] = {
+      {1, -1, false}, {2, -1, true}, {0, -1, false}, {-1, -1, false}, {-5, -1, false}, {-5, 2, false},
+      {3, 3, false},  {3, 2, true},  {2, 1, true},   {5, 4, true},    {4, 4, false},   {3, -3, false},
+      {6, -2, true},  {1, 0, false}, {2, 0, true},   {32, 31, true},  {32, 32, false},
+  };
+  for (const bandCase& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.lowWidth << ", " << c.highWidth);
+    EXPECT_EQ(bandHoldsFrequencies(64, 64, c.lowWidth, c.highWidth), c.holds);
+  }
+  // The window of -1 is the whole half-spectrum, but its band d^2 < 1 is the
+  // centre alone.
+  EXPECT_FALSE(bandHoldsFrequencies(16, 16, -1, -1));
+  // Where the band holds nothing the method finds no direction in any image
+  // and aligns by the shift alone; where it holds something it turns.
+  const imageReal<float> x = blobImage(64, 64);
+  const imageReal<float> turned = rotate(x, 40.0f);
+  EXPECT_EQ(alignShape(x, turned, 4, 4, -1.0f, false).angle, 0.0);
+  EXPECT_NE(alignShape(x, turned, 5, 4, -1.0f, false).angle, 0.0);
+}
+
 TEST(alignShape, imageWithItselfIsAligned) {
   const imageReal<float> x = blobImage(64, 64);
   struct parameters {

@@ -9,6 +9,7 @@
 #include "core/baseException.h"
 #include "core/resample.h"
 #include "tests/align/alignTestImages.h"
+#include "tests/align/recordingMethods.h"
 
 namespace {
 
@@ -94,6 +95,43 @@ TEST(circleEstimate, alignsTheStackToItsFirstImage) {
   EXPECT_GE(shape, 1);
   EXPECT_LE(shape, 5);
   for (sizeInt k = 0; k < s.data.size; ++k) ASSERT_EQ(s.data.data[k], before.data.data[k]) << k;
+}
+
+// Every trial gets the first image as the fixed one, the candidate in the
+// radius position and the other arguments as given, -1 and -1.0 included.
+TEST(circleEstimate, methodArgumentsReachEveryCallUnchanged) {
+  const imageReal<float> x = blobImage(64, 64);
+  const stackReal<float> s = stackOf({x, rotate(x, 30.0f), rotate(x, -70.0f)});
+  struct passCase {
+    bool fine;
+    int32_t highWidth;
+    float threshold;
+  };
+  const passCase cases[] = {{true, 3, 0.25f}, {false, -1, -1.0f}, {true, -1, 7.5f}};
+  for (const passCase& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.fine << ", " << c.highWidth << ", " << c.threshold);
+    resetRecorder({});
+    circleEstimatePeak(s, c.fine, peakStub);
+    ASSERT_EQ(recorder().calls.size(), 10u);  // radii 1 to 5, two images each
+    for (size_t k = 0; k < recorder().calls.size(); ++k) {
+      const recordedCall& call = recorder().calls[k];
+      EXPECT_EQ(call.highWidth, static_cast<int32_t>(1 + k / 2));
+      EXPECT_EQ(call.fine, c.fine);
+      EXPECT_TRUE(sameImage(call.fixed, x));
+    }
+    resetRecorder({});
+    circleEstimateShape(s, c.highWidth, c.threshold, c.fine, shapeStub);
+    ASSERT_EQ(recorder().calls.size(), 10u);
+    for (size_t k = 0; k < recorder().calls.size(); ++k) {
+      const recordedCall& call = recorder().calls[k];
+      EXPECT_EQ(call.lowWidth, static_cast<int32_t>(1 + k / 2));
+      EXPECT_EQ(call.highWidth, c.highWidth);
+      EXPECT_EQ(call.threshold, c.threshold);
+      EXPECT_EQ(call.fine, c.fine);
+      EXPECT_TRUE(sameImage(call.fixed, x));
+      EXPECT_TRUE(sameImage(call.moving, s.pieceGet(static_cast<sizeInt>(1 + k % 2))));
+    }
+  }
 }
 
 TEST(circleEstimate, refusals) {

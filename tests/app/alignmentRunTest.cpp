@@ -15,6 +15,7 @@
 #include "align/widthEstimation.h"
 #include "core/circularMask.h"
 #include "core/correntropy.h"
+#include "core/resample.h"
 #include "io/imageName.h"
 #include "tests/app/runFixtures.h"
 #include "tests/support/runCapture.h"
@@ -313,11 +314,17 @@ TEST_F(alignmentRun, failuresStopBeforeTheTimeLine) {
     EXPECT_EQ(folder.files(),
               (std::vector<std::string>{"empty.xmd", "list.xmd", "ref.mrcs", "small.mrcs", "smallRef.mrcs"}));
   }
-  // A list without images gives an empty stack: refused before any estimate.
-  const capturedRun run = runInProcess({"-i", folder / "empty.xmd", "-o", folder / "out.mrcs", "-m", "LM"});
-  EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.out, pathLines(folder / "empty.xmd", folder / "out.mrcs"));
-  EXPECT_EQ(run.err, "Error: The input holds no image to align!\n");
+  // A list without images gives an empty stack: refused before any estimate,
+  // in both tasks, with the form a list line takes.
+  for (const char* task : {"-m", "-e"}) {
+    SCOPED_TRACE(task);
+    const capturedRun run = runInProcess({"-i", folder / "empty.xmd", "-o", folder / "out.mrcs", task, "LM"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, pathLines(folder / "empty.xmd", folder / "out.mrcs"));
+    EXPECT_EQ(run.err, "Error: The list " + (folder / "empty.xmd") +
+                           " names no image! A list holds five header lines, then one line number@file.mrcs for "
+                           "each image.\n");
+  }
 }
 
 // The table, the reference and the stack are written in this order, each
@@ -380,6 +387,44 @@ TEST_F(alignmentRun, fiveImagesEstimateOnTheFirstImageAlone) {
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(withoutTimeLine(run.out), pathLines(folder / "five.mrcs", folder / "five.out.mrcs") +
                                           "Estimated high-pass width: " + std::to_string(64 / 40) + "\n");
+}
+
+// A width missing from an alignment run is estimated on images 0 to N/10:
+// on 25 images, the first three. Images 3 to 24 are moved copies of image 1
+// that give other widths as soon as any of them takes part.
+TEST_F(alignmentRun, widthIsEstimatedOnTheFirstTenthAndOneMore) {
+  const stackReal<float> sample = readStack(samplePath());
+  stackReal<float> stack(25, 64, 64);
+  for (sizeInt i = 0; i < 25; ++i) {
+    const imageReal<float> image =
+        i < 3 ? sample.pieceGet(i) : shift(sample.pieceGet(1), static_cast<float>(i % 5), static_cast<float>(i % 7));
+    stack.data.set(i * 64 * 64, image.data);
+  }
+  writeStack(stack, folder / "twentyFive.mrcs");
+  const int32_t peak = circleEstimatePeak(stack.pieces(0, 2), false);
+  const int32_t shape = circleEstimateShape(stack.pieces(0, 2), -1, -1.0f, false);
+  ASSERT_NE(peak, circleEstimatePeak(stack.pieces(0, 3), false));
+  ASSERT_NE(peak, circleEstimatePeak(stack, false));
+  ASSERT_NE(shape, circleEstimateShape(stack, -1, -1.0f, false));
+  const std::string in = folder / "twentyFive.mrcs";
+  const std::string out = folder / "twentyFive.out.mrcs";
+  const capturedRun lm = runInProcess({"-i", in, "-o", out, "-m", "LM"});
+  ASSERT_EQ(lm.status, 0) << lm.err;
+  EXPECT_EQ(withoutTimeLine(lm.out), pathLines(in, out) + "Estimated high-pass width: " + std::to_string(peak) + "\n");
+  const capturedRun md = runInProcess({"-i", in, "-o", out, "-m", "MD"});
+  ASSERT_EQ(md.status, 0) << md.err;
+  EXPECT_EQ(withoutTimeLine(md.out), pathLines(in, out) + "Estimated low-pass width: " + std::to_string(shape) + "\n");
+}
+
+// Direct Alignment has no fine search: -f changes nothing it writes.
+TEST_F(alignmentRun, fineSearchFlagLeavesDirectAlignmentAlone) {
+  const std::string in = folder / "small.mrcs";
+  ASSERT_EQ(runInProcess({"-i", in, "-o", folder / "plain.mrcs", "-m", "DA", "-x", "True"}).status, 0);
+  ASSERT_EQ(runInProcess({"-i", in, "-o", folder / "fine.mrcs", "-m", "DA", "-x", "True", "-f", "True"}).status, 0);
+  for (const char* suffix : {".mrcs", "_ref.mrcs"})
+    EXPECT_EQ(readText(folder / (std::string("fine") + suffix)), readText(folder / (std::string("plain") + suffix)))
+        << suffix;
+  EXPECT_EQ(tableRows(folder / "fine_alignment.xmd"), tableRows(folder / "plain_alignment.xmd"));
 }
 
 double meanScore(const stackReal<float>& stack, const imageReal<float>& ref) {

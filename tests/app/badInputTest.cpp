@@ -10,10 +10,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -65,6 +67,11 @@ struct mrcBytes {
     }
     return *this;
   }
+  // Overwrites value k of the float data appended so far.
+  mrcBytes& valueAt(size_t k, float v) {
+    std::memcpy(&b[1024 + 4 * k], &v, 4);
+    return *this;
+  }
   mrcBytes& raw(size_t n) {
     b.append(n, '\x01');
     return *this;
@@ -104,6 +111,8 @@ void writeInputs(const scratchFolder& folder) {
   put("beyond32Bit.mrcs", mrcBytes(65536, 65536, 1, 2).floats(16));
   put("announcesGigabytes.mrcs", mrcBytes(20000, 20000, 1, 2).floats(16));
   put("mode5.mrcs", mrcBytes(side, side, goodCount, 5).floats(goodValues));
+  put("mode12.mrcs", mrcBytes(side, side, goodCount, 12).raw(size_t(goodValues) * 2));
+  put("fourRows.mrcs", mrcBytes(4, 4, goodCount, 2).floats(16 * goodCount));
   put("modeNegative.mrcs", mrcBytes(side, side, goodCount, -1).floats(goodValues));
   put("mode3WithData.mrcs", mrcBytes(side, side, goodCount, 3).raw(size_t(goodValues) * 4));
   put("mode4WithData.mrcs", mrcBytes(side, side, goodCount, 4).raw(size_t(goodValues) * 8));
@@ -122,8 +131,15 @@ void writeInputs(const scratchFolder& folder) {
   writeImageList(folder / "twoShapes.xmd", {"1@good.mrcs", "1@small.mrcs"});
   writeImageList(folder / "namesFolder.xmd", {"1@folder.mrcs"});
   writeImageList(folder / "namesTruncated.xmd", {"1@truncatedInData.mrcs"});
+  // Names in a list are taken from the working folder, not the list's.
+  std::filesystem::create_directory(folder / "lists");
+  writeImageList(folder / "lists/relative.xmd", {"1@good.mrcs", "3@good.mrcs"});
   std::filesystem::create_directory(folder / "folder.mrcs");
   std::filesystem::create_directory(folder / "folder.xmd");
+  // The programs' own table: its sixth line has no at sign, so no image.
+  std::ofstream(folder / "ownTable.xmd") << "# XMIPP_STAR_1 * \n# \ndata_noname\nloop_\n _image\n _shiftX\n _shiftY\n"
+                                            " _anglePsi\n _flip\n _maxCC\n000001@good.mrcs     0.000000     "
+                                            "0.000000     0.000000     0     1.000000 \n";
 }
 
 struct badInputCase {
@@ -135,18 +151,28 @@ struct badInputCase {
 };
 
 const std::string helpTail = " Use -h to see commandline instructions.";
-const std::string truncated = "Error: MRC file is truncated!";
-const std::string tooMany = "Error: MRC file holds more values than this build supports!";
-const std::string negative = "Error: MRC file has a negative size!";
+// The damage messages name the file; "@" stands for it.
+const std::string truncated = "Error: MRC file @ is truncated!";
+const std::string tooMany = "Error: MRC file @ holds more values than this build supports!";
+const std::string negative = "Error: MRC file @ has a negative size!";
 const std::string badMode = "Error: MRC Mode value is invalid!";
 const std::string complexData = "Error: Complex value is not supported now!";
 const std::string badIdentifier = "Error: MAP identifier of file type is wrong!";
-const std::string badAxes = "Error: MRC axis numbers are out of range!";
+const std::string badAxes = "Error: MRC file @ has axis numbers out of range!";
 const std::string rotatedNote = "Note: File not saved in Column-Row-Stack order and it will be converted to CRS order!";
 const std::string outOfRange = "Error: Index out of range!";
 const std::string noImage = "Error: The input holds no image to align!";
 const std::string oddShift = "Error: Shift estimation needs even row and column counts of at least 2!";
 std::string unreadable(const std::string& path) { return "Error: Unable to read MRC file of " + path + "!"; }
+std::string listWithoutImage(const std::string& list) {
+  return "Error: The list " + list +
+         " names no image! A list holds five header lines, then one line number@file.mrcs for each image.";
+}
+std::string named(std::string message, const std::string& file) {
+  const std::string::size_type at = message.find('@');
+  if (at != std::string::npos) message.replace(at, 1, file);
+  return message;
+}
 
 // The command line of a case: input, output, task, then the other options.
 std::vector<std::string> command(const char* in, const char* out, const char* task, const char* method,
@@ -176,6 +202,7 @@ std::vector<badInputCase> fileCases() {
       {"beyond32Bit.mrcs", {}, isSmallBuild ? tooMany : truncated},
       {"announcesGigabytes.mrcs", {}, truncated},
       {"mode5.mrcs", {}, badMode},
+      {"mode12.mrcs", {}, badMode},
       {"modeNegative.mrcs", {}, badMode},
       {"mode3WithData.mrcs", {}, complexData},
       {"mode4WithData.mrcs", {}, complexData},
@@ -188,8 +215,9 @@ std::vector<badInputCase> fileCases() {
       {"folder.mrcs", {}, unreadable("folder.mrcs")},
   };
   for (const fileFault& f : faults) {
-    cases.push_back({f.file, command(f.file, "out.mrcs", "-e", "LM"), f.printed, f.err});
-    cases.push_back({f.file, command("good.mrcs", "out.mrcs", "-m", "DA", {"-r", f.file}), f.printed, f.err});
+    cases.push_back({f.file, command(f.file, "out.mrcs", "-e", "LM"), f.printed, named(f.err, f.file)});
+    cases.push_back(
+        {f.file, command("good.mrcs", "out.mrcs", "-m", "DA", {"-r", f.file}), f.printed, named(f.err, f.file)});
   }
   return cases;
 }
@@ -216,8 +244,10 @@ std::vector<badInputCase> runCases() {
       {"listIndexNegative", lm("indexNegative.xmd"), {}, outOfRange},
       {"listTwoShapes", lm("twoShapes.xmd"), {}, "Error: Images in stackReal are not of the same shape!"},
       {"listNamesFolder", lm("namesFolder.xmd"), {}, unreadable("folder.mrcs")},
-      {"listNamesTruncated", lm("namesTruncated.xmd"), {}, truncated},
+      {"listNamesTruncated", lm("namesTruncated.xmd"), {}, named(truncated, "truncatedInData.mrcs")},
       {"listIsFolder", lm("folder.xmd"), {}, "Error: Unable to open txt file!"},
+      {"listIsOwnTableEstimate", lm("ownTable.xmd"), {}, listWithoutImage("ownTable.xmd")},
+      {"listIsOwnTableAlign", da("ownTable.xmd"), {}, listWithoutImage("ownTable.xmd")},
       // Odd and too small images: refused by the first alignment; an
       // estimation on 17 rows tries the radius 0 and is refused the same way.
       {"oddSidesEstimate", lm("oddSides.mrcs"), {}, oddShift},
@@ -227,6 +257,14 @@ std::vector<badInputCase> runCases() {
        {"Estimated high-pass width: 0"},
        oddShift},
       {"oneRowAlign", da("oneRow.mrcs"), {}, oddShift},
+      // Even but too small for the polar rings of the direct alignment and
+      // of the centring that every generated reference goes through.
+      {"fourRowsAlign", da("fourRows.mrcs"), {}, "Error: Polar rings need an image of at least 5 rows!"},
+      {"fourRowsGeneratedReference",
+       command("fourRows.mrcs", "out.mrcs", "-m", "LM", {"-wh", "0"}),
+       {"Input high-pass width: 0"},
+       "Error: Polar rings need an image of at least 5 rows!"},
+      {"listNamesFromTheWorkingFolder", da("lists/relative.xmd"), {}, ""},
       // Outputs: the reference is written first, so it is the one reported.
       {"outputFolderMissing",
        command("good.mrcs", "absent/out.mrcs", "-m", "DA"),
@@ -253,8 +291,8 @@ std::vector<badInputCase> runCases() {
       // Numbers: trailing letters are ignored, values beyond the type refused.
       {"widthTrailingLetters", numbers("LM", {"-wh", "3abc"}), {"Input high-pass width: 3"}, ""},
       {"thresholdTrailingLetters",
-       numbers("MD", {"-wl", "1", "-th", "0.5x"}),
-       {"Input threshold: 0.5", "Input low-pass width: 1"},
+       numbers("MD", {"-wl", "2", "-th", "0.5x"}),
+       {"Input threshold: 0.5", "Input low-pass width: 2"},
        ""},
       {"widthLettersFirst", numbers("LM", {"-wh", "abc3"}), {}, "Error: Value of -wh is not a number!" + helpTail},
       {"widthBeyond32Bit",
@@ -365,6 +403,152 @@ TEST(badInput, fullDeviceAsAlignedStack) {
   EXPECT_EQ(ref.shape[1], side);
   EXPECT_EQ(ref.shape[2], side);
   EXPECT_EQ(std::filesystem::file_size(folder / "_ref.mrcs"), 1024u + side * side * 4u);
+}
+
+// The names and bytes of every file in the folder.
+std::map<std::string, std::string> snapshot(const scratchFolder& folder) {
+  std::map<std::string, std::string> files;
+  for (const std::string& name : folder.files())
+    if (std::filesystem::is_regular_file(folder / name)) files[name] = readText(folder / name);
+  return files;
+}
+
+// Inputs for the refusals that must leave every file as it was.
+void writeGuardedInputs(const scratchFolder& folder) {
+  writeInputs(folder);
+  const int64_t values = int64_t(side) * side * goodCount;
+  const auto put = [&folder](const char* name, const mrcBytes& file) { writeBytes(folder / name, file.b); };
+  put("p_ref.mrcs", mrcBytes(side, side, goodCount, 2).floats(values));
+  put("r.mrcs", mrcBytes(side, side, 1, 2).floats(side * side));
+  std::filesystem::create_hard_link(folder / "good.mrcs", folder / "link.mrcs");
+  writeImageList(folder / "goodList.xmd", {"2@good.mrcs", "1@good.mrcs"});
+  writeImageList(folder / "t_alignment.xmd", {"1@good.mrcs"});
+  // A NaN in image 2, an infinity in the first image (the one a reference
+  // file gives), and one past the last value of image 3.
+  put("nan.mrcs", mrcBytes(side, side, goodCount, 2).floats(values).valueAt(side * side + 17, std::nanf("")));
+  put("infinity.mrcs", mrcBytes(side, side, 1, 2).floats(side * side).valueAt(0, -INFINITY));
+  put("lastValue.mrcs", mrcBytes(side, side, goodCount, 2).floats(values).valueAt(values - 1, INFINITY));
+  writeImageList(folder / "nanList.xmd", {"1@good.mrcs", "2@nan.mrcs"});
+}
+
+// Refused before anything is written: an output that would replace an input
+// or another output, an input or reference with a value that is not a finite
+// number, and Main Direction widths whose band is empty for any image.
+TEST(badInput, refusalsBeforeAnyWorkLeaveEveryFileAsItWas) {
+  scratchFolder folder;
+  writeGuardedInputs(folder);
+  const auto da = [](const char* in, const char* out, std::vector<std::string> more = {}) {
+    return command(in, out, "-m", "DA", more);
+  };
+  const auto md = [](std::vector<std::string> more) { return command("good.mrcs", "out.mrcs", "-m", "MD", more); };
+  const std::string replace = " would replace the ";
+  const std::string band = "Error: The Main Direction band between high-pass width ";
+  const std::string noFrequency = " holds no frequency!" + helpTail;
+  const std::string notFinite = " holds a value that is not a finite number!";
+  const std::vector<badInputCase> cases = {
+      {"outputIsInput",
+       da("good.mrcs", "good.mrcs"),
+       {},
+       "Error: The aligned stack good.mrcs" + replace + "input good.mrcs!" + helpTail},
+      {"referenceOutputIsInput",
+       da("p_ref.mrcs", "p.mrcs"),
+       {},
+       "Error: The final reference p_ref.mrcs" + replace + "input p_ref.mrcs!" + helpTail},
+      {"outputIsReferenceFile",
+       da("good.mrcs", "r.mrcs", {"-r", "r.mrcs"}),
+       {},
+       "Error: The aligned stack r.mrcs" + replace + "starting reference r.mrcs!" + helpTail},
+      {"outputIsHardLinkOfInput",
+       da("good.mrcs", "link.mrcs"),
+       {},
+       "Error: The aligned stack link.mrcs" + replace + "input good.mrcs!" + helpTail},
+      {"outputIsListedFile",
+       da("goodList.xmd", "good.mrcs"),
+       {},
+       "Error: The aligned stack good.mrcs" + replace + "image file good.mrcs!" + helpTail},
+      {"outputIsList",
+       da("goodList.xmd", "goodList.xmd"),
+       {},
+       "Error: The aligned stack goodList.xmd" + replace + "input goodList.xmd!" + helpTail},
+      {"tableIsInput",
+       da("t_alignment.xmd", "t.mrcs", {"-x", "True"}),
+       {},
+       "Error: The parameter table t_alignment.xmd" + replace + "input t_alignment.xmd!" + helpTail},
+      // Neither exists yet: the same name in the same folder.
+      {"outputIsReferenceOutput",
+       da("good.mrcs", "./_ref.mrcs"),
+       {},
+       "Error: The final reference _ref.mrcs and the aligned stack ./_ref.mrcs would be one file!" + helpTail},
+      {"nanEstimate", command("nan.mrcs", "out.mrcs", "-e", "MD"), {}, "Error: Image 2 of nan.mrcs" + notFinite},
+      {"nanAlign", da("nan.mrcs", "out.mrcs"), {}, "Error: Image 2 of nan.mrcs" + notFinite},
+      {"lastValueInfinite", da("lastValue.mrcs", "out.mrcs"), {}, "Error: Image 3 of lastValue.mrcs" + notFinite},
+      {"nanInList",
+       command("nanList.xmd", "out.mrcs", "-e", "LM"),
+       {},
+       "Error: Image 2@nan.mrcs of the list nanList.xmd" + notFinite},
+      {"infiniteReference",
+       da("good.mrcs", "out.mrcs", {"-r", "infinity.mrcs"}),
+       {},
+       "Error: The reference image of infinity.mrcs" + notFinite},
+      {"bandOfCentreOnly",
+       md({"-wl", "1"}),
+       {"Input low-pass width: 1"},
+       band + "-1 and low-pass width 1" + noFrequency},
+      {"bandOfNoWidth", md({"-wl", "0"}), {"Input low-pass width: 0"}, band + "-1 and low-pass width 0" + noFrequency},
+      {"bandOfWidthMinusOne",
+       md({"-wl", "-1"}),
+       {"Input low-pass width: -1"},
+       band + "-1 and low-pass width -1" + noFrequency},
+      {"bandOfNegativeWidth",
+       md({"-wl", "-5"}),
+       {"Input low-pass width: -5"},
+       band + "-1 and low-pass width -5" + noFrequency},
+      {"bandOfEqualWidths",
+       md({"-wl", "4", "-wh", "4"}),
+       {"Input high-pass width: 4", "Input low-pass width: 4"},
+       band + "4 and low-pass width 4" + noFrequency},
+      {"bandInsideNegativeHighPass",
+       md({"-wl", "3", "-wh", "-3"}),
+       {"Input high-pass width: -3", "Input low-pass width: 3"},
+       band + "-3 and low-pass width 3" + noFrequency},
+      // 16 rows leave the estimate the single candidate 0.
+      {"bandOfEstimatedWidth",
+       md({"-wh", "8"}),
+       {"Input high-pass width: 8", "Estimated low-pass width: 0"},
+       band + "8 and low-pass width 0" + noFrequency},
+  };
+  const std::map<std::string, std::string> before = snapshot(folder);
+  for (const badInputCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    checkPathPositions(c);
+    expectCase(c, runBinary(QORV_PROGRAM_PATH, c.args, folder.path()));
+    EXPECT_EQ(snapshot(folder), before);
+  }
+  // Bands that hold some frequency run: 1 < d^2 < 4 keeps d^2 = 2.
+  const badInputCase narrow = {
+      "narrowBand", md({"-wl", "2", "-wh", "1"}), {"Input high-pass width: 1", "Input low-pass width: 2"}, ""};
+  expectCase(narrow, runBinary(QORV_PROGRAM_PATH, narrow.args, folder.path()));
+}
+
+// Standard output that takes nothing: the run's lines are lost, so it fails
+// with one message, also when everything else went well.
+TEST(badInput, standardOutputThatCannotBeWrittenFailsTheRun) {
+  scratchFolder folder;
+  writeInputs(folder);
+  const std::vector<std::vector<std::string>> commands = {
+      {"-h"},
+      command("good.mrcs", "out.mrcs", "-e", "LM"),
+      command("good.mrcs", "out.mrcs", "-m", "DA"),
+  };
+  for (const std::vector<std::string>& args : commands) {
+    SCOPED_TRACE(args.size());
+    const capturedRun run = runBinary(QORV_PROGRAM_PATH, args, folder.path(), "/dev/full");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "Error: Unable to write to standard output!\n");
+  }
+  // The alignment itself was done: its files are there.
+  EXPECT_TRUE(std::filesystem::exists(folder / "out.mrcs"));
+  EXPECT_TRUE(std::filesystem::exists(folder / "out_ref.mrcs"));
 }
 
 // Peak resident memory of one program run, in kilobytes, and its status. A

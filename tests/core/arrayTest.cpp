@@ -372,3 +372,80 @@ TEST(arrayComplexTest, BindBuildsFromMagnitudesAndPhases) {
   EXPECT_EQ(z.data[1][1], 1.0);
   EXPECT_EQ(thrownMessage([&] { bind(m, arrayReal<double>(1)); }), "Error: Two arrays are not of the same shape!\n");
 }
+
+namespace {
+
+// A moved-from array is a valid empty one: size 0, at least the minimum
+// capacity and a buffer that holds it, so that it can be assigned (by either
+// assignment rule) and appended to again. An array left with its old size
+// and no buffer took the next same-size copy through a null pointer.
+template <typename A, typename V>
+void expectMovedFromIsEmpty(const std::function<A(sizeInt)>& make, const std::function<V(const A&, sizeInt)>& at) {
+  for (const bool construct : {false, true}) {
+    SCOPED_TRACE(construct ? "move construction" : "move assignment");
+    A a = make(7);
+    A b = make(3);
+    if (construct) {
+      A moved(std::move(a));
+      b = moved;
+    } else {
+      b = std::move(a);
+    }
+    ASSERT_EQ(b.size, 7);
+    EXPECT_EQ(at(b, 6), at(make(7), 6));
+    EXPECT_EQ(a.size, 0);
+    EXPECT_GE(static_cast<int64_t>(a.capacity), 100);
+    ASSERT_NE(a.data, nullptr);
+    const A c = make(7);
+    a = c;  // the assignment rule of two sizes that differ
+    ASSERT_EQ(a.size, 7);
+    EXPECT_EQ(at(a, 6), at(c, 6));
+    A d = make(7);
+    d = std::move(a);  // equal sizes: the values are copied, the source emptied
+    EXPECT_EQ(a.size, 0);
+    a = make(0);
+    a = make(0);
+    EXPECT_EQ(a.size, 0);
+  }
+}
+
+TEST(arrayMoveTest, MovedFromRealArrayIsAValidEmptyArray) {
+  const std::function<arrayReal<float>(sizeInt)> make = [](sizeInt n) {
+    arrayReal<float> a(n);
+    for (sizeInt k = 0; k < n; ++k) a.data[k] = static_cast<float>(k + 1);
+    return a;
+  };
+  const std::function<float(const arrayReal<float>&, sizeInt)> at = [](const arrayReal<float>& a, sizeInt k) {
+    return a.data[k];
+  };
+  expectMovedFromIsEmpty(make, at);
+  arrayReal<int32_t> a(5);
+  const arrayReal<int32_t> b = std::move(a);
+  for (int k = 0; k < 150; ++k) a.append(k);
+  EXPECT_EQ(a.size, 150);
+  EXPECT_EQ(a.data[149], 149);
+  EXPECT_EQ(b.size, 5);
+}
+
+TEST(arrayMoveTest, MovedFromComplexArrayIsAValidEmptyArray) {
+  const std::function<arrayComplex(sizeInt)> make = [](sizeInt n) {
+    arrayComplex a(n);
+    for (sizeInt k = 0; k < n; ++k) a.data[k][1] = static_cast<double>(k + 1);
+    return a;
+  };
+  const std::function<double(const arrayComplex&, sizeInt)> at = [](const arrayComplex& a, sizeInt k) {
+    return a.data[k][1];
+  };
+  expectMovedFromIsEmpty(make, at);
+  arrayComplex a(5);
+  const arrayComplex b = std::move(a);
+  for (int k = 0; k < 150; ++k) a.append(static_cast<double>(k));
+  EXPECT_EQ(a.size, 150);
+  a.remove();
+  EXPECT_EQ(a.size, 149);
+  const arrayComplex c(std::move(a));
+  EXPECT_EQ(c.size, 149);
+  EXPECT_TRUE(a.empty());
+}
+
+}  // namespace

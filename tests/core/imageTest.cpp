@@ -482,3 +482,54 @@ TEST(imageComplexTest, PrintWritesRowsAndClosingBlankLine) {
     EXPECT_EQ(testing::internal::GetCapturedStdout(), t.expected);
   }
 }
+
+namespace {
+
+// Moved-from images are empty images, (0, 0) with no values, that take a
+// later assignment of any shape; one that kept its shape over an empty
+// array would claim values it does not hold.
+TEST(imageMoveTest, MovedFromRealImageIsEmptyAndAssignable) {
+  imageReal<float> a(4, 6);
+  a.data.data[23] = 2.5f;
+  imageReal<float> b(3, 3);
+  b = std::move(a);
+  EXPECT_EQ(b.shape[0], 4);
+  EXPECT_EQ(b.shape[1], 6);
+  EXPECT_EQ(b.data.data[23], 2.5f);
+  EXPECT_EQ(a.shape[0], 0);
+  EXPECT_EQ(a.shape[1], 0);
+  EXPECT_EQ(a.data.size, 0);
+  const imageReal<float> c = b;
+  a = c;
+  EXPECT_EQ(a.shape[1], 6);
+  EXPECT_EQ(a.data.data[23], 2.5f);
+  const imageReal<float> d(std::move(a));
+  EXPECT_EQ(d.data.data[23], 2.5f);
+  EXPECT_EQ(a.shape[0], 0);
+  EXPECT_EQ(a.data.size, 0);
+  a = c + d;
+  EXPECT_EQ(a.data.data[23], 5.0f);
+}
+
+TEST(imageMoveTest, MovedFromComplexImageIsEmptyAndAssignable) {
+  imageComplex a(4, 6);
+  a.data.data[23][0] = 2.5;
+  imageComplex b(3, 3);
+  b = std::move(a);
+  EXPECT_EQ(b.shape[0], 4);
+  EXPECT_EQ(b.data.data[23][0], 2.5);
+  EXPECT_EQ(a.shape[0], 0);
+  EXPECT_EQ(a.shape[1], 0);
+  EXPECT_TRUE(a.data.empty());
+  const imageComplex c = b;
+  a = c;
+  EXPECT_EQ(a.shape[1], 6);
+  EXPECT_EQ(a.data.data[23][0], 2.5);
+  const imageComplex d(std::move(a));
+  EXPECT_EQ(d.data.data[23][0], 2.5);
+  EXPECT_EQ(a.shape[0], 0);
+  a = c + d;
+  EXPECT_EQ(a.data.data[23][0], 5.0);
+}
+
+}  // namespace

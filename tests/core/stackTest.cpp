@@ -337,3 +337,54 @@ TEST(stackComplexTest, MeanAndDeepCopy) {
   assigned = assigned;
   EXPECT_EQ(valuesOf(assigned.pieceGet(0)), valuesOf(images[0]));
 }
+
+namespace {
+
+// Moved-from stacks are empty stacks, (0, 0, 0) without values, that take a
+// later assignment of any shape.
+TEST(stackMoveTest, MovedFromRealStackIsEmptyAndAssignable) {
+  stackReal<float> a(3, 4, 6);
+  a.data.data[71] = 2.5f;
+  stackReal<float> b(1, 2, 2);
+  b = std::move(a);
+  EXPECT_EQ(b.count(), 3);
+  EXPECT_EQ(b.data.data[71], 2.5f);
+  EXPECT_EQ(a.count(), 0);
+  EXPECT_EQ(a.rows(), 0);
+  EXPECT_EQ(a.cols(), 0);
+  EXPECT_EQ(a.data.size, 0);
+  const stackReal<float> c = b;
+  a = c;
+  EXPECT_EQ(a.count(), 3);
+  EXPECT_EQ(a.pieceGet(2).data.data[23], 2.5f);
+  const stackReal<float> d(std::move(a));
+  EXPECT_EQ(d.data.data[71], 2.5f);
+  EXPECT_EQ(a.count(), 0);
+  EXPECT_EQ(a.stackAvg().data.size, 0);
+}
+
+TEST(stackMoveTest, MovedFromComplexStackIsEmptyAndAssignable) {
+  stackComplex a(3, 4, 6);
+  a.data.data[71][1] = 2.5;
+  stackComplex b(1, 2, 2);
+  b = std::move(a);
+  EXPECT_EQ(b.count(), 3);
+  EXPECT_EQ(b.data.data[71][1], 2.5);
+  EXPECT_TRUE(a.empty());
+  EXPECT_EQ(a.rows(), 0);
+  EXPECT_EQ(a.data.size, 0);
+  const stackComplex c = b;
+  a = c;
+  EXPECT_EQ(a.count(), 3);
+  EXPECT_EQ(a.data.data[71][1], 2.5);
+  stackComplex d(std::move(a));
+  EXPECT_TRUE(a.empty());
+  d.remove();
+  d.append(c.pieceGet(2));
+  EXPECT_EQ(d.data.data[71][1], 2.5);
+  a = std::move(d);
+  a.remove();
+  EXPECT_EQ(a.count(), 2);
+}
+
+}  // namespace

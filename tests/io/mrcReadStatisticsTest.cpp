@@ -196,7 +196,7 @@ TEST_F(mrcReadStatisticsTest, truncatedFileLeavesTheStatisticsAsRead) {
   mrcFile m;
   testing::internal::CaptureStderr();
   EXPECT_THROW(m.read(path), baseException);
-  EXPECT_EQ(testing::internal::GetCapturedStderr(), "Error: MRC file is truncated!\n");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "Error: MRC file " + path + " is truncated!\n");
   EXPECT_EQ(m.header.dmin, 123.0f);
   EXPECT_EQ(m.header.dmax, 456.0f);
   EXPECT_EQ(m.header.dmean, 789.0f);

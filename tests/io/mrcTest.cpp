@@ -542,21 +542,22 @@ TEST_F(mrcTest, damagedAndUnsupportedFilesAreRefused) {
        "Error: MRC Mode value is invalid!", rotatedNote},
       {"mode4WithValues.mrc", [] { return mrcBytes(1, 1, 1, 4).b; }, "Error: Complex value is not supported now!", ""},
       {"mode3WithValues.mrc", [] { return mrcBytes(2, 2, 1, 3).b; }, "Error: Complex value is not supported now!", ""},
-      {"negativeNx.mrc", [] { return mrcBytes(-1, 2, 2, 2).b; }, "Error: MRC file has a negative size!", ""},
-      {"negativeNz.mrc", [] { return mrcBytes(2, 2, -5, 0).b; }, "Error: MRC file has a negative size!", ""},
-      {"negativeSizeComplex.mrc", [] { return mrcBytes(2, -2, 2, 4).b; }, "Error: MRC file has a negative size!", ""},
+      {"negativeNx.mrc", [] { return mrcBytes(-1, 2, 2, 2).b; }, "Error: MRC file @ has a negative size!", ""},
+      {"negativeNz.mrc", [] { return mrcBytes(2, 2, -5, 0).b; }, "Error: MRC file @ has a negative size!", ""},
+      {"negativeSizeComplex.mrc", [] { return mrcBytes(2, -2, 2, 4).b; }, "Error: MRC file @ has a negative size!", ""},
       {"axisNumbersOutOfRange.mrc", [&] { return withAxes(mrcBytes(1, 1, 1, 2), 4, 5, 6).b; },
-       "Error: MRC axis numbers are out of range!", rotatedNote},
+       "Error: MRC file @ has axis numbers out of range!", rotatedNote},
       {"axisNumbersZero.mrc", [&] { return withAxes(mrcBytes(1, 1, 1, 2), 0, 0, 0).b; },
-       "Error: MRC axis numbers are out of range!", rotatedNote},
+       "Error: MRC file @ has axis numbers out of range!", rotatedNote},
       {"valueCountOverflows.mrc", [=] { return mrcBytes(big, big, big, 0).b; },
-       "Error: MRC file holds more values than this build supports!", ""},
+       "Error: MRC file @ holds more values than this build supports!", ""},
       {"byteCountOverflows.mrc", [=] { return mrcBytes(big, big, 1, 4).b; },
-       "Error: MRC file holds more values than this build supports!", ""},
+       "Error: MRC file @ holds more values than this build supports!", ""},
       {"imageTooLargeForSmallBuild.mrc", [] { return mrcBytes(65536, 32768, 0, 2).b; },
-       isSmallBuild ? "Error: MRC file holds more values than this build supports!" : "", ""},
+       isSmallBuild ? "Error: MRC file @ holds more values than this build supports!" : "", ""},
       {"valuesBeyondSmallBuild.mrc", [] { return mrcBytes(65536, 32768, 1, 0).b; },
-       isSmallBuild ? "Error: MRC file holds more values than this build supports!" : "Error: MRC file is truncated!",
+       isSmallBuild ? "Error: MRC file @ holds more values than this build supports!"
+                    : "Error: MRC file @ is truncated!",
        ""},
       {"headerTruncated.mrc",
        [] {
@@ -564,24 +565,24 @@ TEST_F(mrcTest, damagedAndUnsupportedFilesAreRefused) {
          b.resize(500);
          return b;
        },
-       "Error: MRC file is truncated!", ""},
+       "Error: MRC file @ is truncated!", ""},
       {"dataTruncated.mrc",
        [] {
          mrcBytes f(2, 2, 1, 2);
          f.appendFloats({1, 2, 3});
          return f.b;
        },
-       "Error: MRC file is truncated!", ""},
+       "Error: MRC file @ is truncated!", ""},
       {"mode1DataTruncated.mrc",
        [] {
          mrcBytes f(3, 1, 1, 1);
          f.append({1, 0, 2, 0, 3});
          return f.b;
        },
-       "Error: MRC file is truncated!", ""},
+       "Error: MRC file @ is truncated!", ""},
       // Announces 4 GB in either build: refused from the file length alone,
       // before any allocation.
-      {"hugeSizesShortFile.mrc", [] { return mrcBytes(1000, 1000, 1000, 2).b; }, "Error: MRC file is truncated!", ""},
+      {"hugeSizesShortFile.mrc", [] { return mrcBytes(1000, 1000, 1000, 2).b; }, "Error: MRC file @ is truncated!", ""},
   };
   for (const refusal& c : cases) {
     SCOPED_TRACE(c.file);
@@ -592,8 +593,12 @@ TEST_F(mrcTest, damagedAndUnsupportedFilesAreRefused) {
       EXPECT_EQ(m.dataReal.data.size, 0);
       continue;
     }
+    // The damage messages name the file read ("@" in the table).
+    std::string expected = c.message;
+    const std::string::size_type named = expected.find('@');
+    if (named != std::string::npos) expected.replace(named, 1, path);
     testing::internal::CaptureStdout();
-    EXPECT_EQ(errorOf([&] { m.read(path); }), c.message + "\n");
+    EXPECT_EQ(errorOf([&] { m.read(path); }), expected + "\n");
     EXPECT_EQ(testing::internal::GetCapturedStdout(), c.note);
   }
 }

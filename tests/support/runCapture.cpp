@@ -58,7 +58,8 @@ capturedRun runInProcess(const std::vector<std::string>& args) {
   return run;
 }
 
-capturedRun runBinary(const std::string& path, const std::vector<std::string>& args, const std::string& workingDir) {
+capturedRun runBinary(const std::string& path, const std::vector<std::string>& args, const std::string& workingDir,
+                      const std::string& stdoutFile) {
   argumentVector argv(path, args);
   int outFd = -1;
   int errFd = -1;
@@ -69,7 +70,8 @@ capturedRun runBinary(const std::string& path, const std::vector<std::string>& a
   const pid_t child = fork();
   if (child == 0) {
     const int nullFd = open("/dev/null", O_RDONLY);
-    if (nullFd < 0 || dup2(nullFd, 0) < 0 || dup2(outFd, 1) < 0 || dup2(errFd, 2) < 0) _exit(126);
+    const int toFd = stdoutFile.empty() ? outFd : open(stdoutFile.c_str(), O_WRONLY);
+    if (nullFd < 0 || toFd < 0 || dup2(nullFd, 0) < 0 || dup2(toFd, 1) < 0 || dup2(errFd, 2) < 0) _exit(126);
     if (!workingDir.empty() && chdir(workingDir.c_str()) != 0) _exit(126);
     execv(path.c_str(), argv.pointers.data());
     _exit(127);

@@ -16,6 +16,8 @@ struct capturedRun {
 capturedRun runInProcess(const std::vector<std::string>& args);
 
 // Starts the program at path with args (no shell, standard input from
-// /dev/null), in workingDir when it is not empty, and waits for it.
-capturedRun runBinary(const std::string& path, const std::vector<std::string>& args,
-                      const std::string& workingDir = "");
+// /dev/null), in workingDir when it is not empty, and waits for it. With
+// stdoutFile given, standard output goes to that file (opened for writing)
+// instead of being captured.
+capturedRun runBinary(const std::string& path, const std::vector<std::string>& args, const std::string& workingDir = "",
+                      const std::string& stdoutFile = "");

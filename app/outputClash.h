@@ -1,0 +1,22 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+// A file a run reads or writes, with the words that name its part in
+// messages ("aligned stack", "input").
+struct runFile {
+  std::string role;
+  std::string path;
+};
+
+// True when the two paths name one file: the same device and inode when both
+// exist, otherwise the same path text or the same last name in one existing
+// folder (two names for a file that is still to be made).
+bool sameFile(const std::string& a, const std::string& b);
+
+// Refuses a run in which an output would replace one of the inputs, or two
+// outputs would be one file, naming both paths. Outputs are checked in the
+// order given, each against every input first, then against the outputs
+// after it.
+void refuseClashingOutputs(const std::vector<runFile>& outputs, const std::vector<runFile>& inputs);
