@@ -1,6 +1,7 @@
 #include "align/directAlignment.h"
 
 #include <cmath>
+#include <optional>
 
 #include "align/angleCompletion.h"
 #include "align/shiftEstimate.h"
@@ -108,12 +109,35 @@ directChain runDirectChain(const imageReal<float>& moving, bool translationFirst
   return chain;
 }
 
-directChain runDirectChain(const imageReal<float>& fixed, const imageReal<float>& moving, bool translationFirst) {
+namespace {
+
+// The ring positions of the images' shape, made at the first rotation step of
+// one alignment and used by all of its steps, so that their sines and cosines
+// are computed once per alignment rather than once per step. Made lazily: by
+// then a translation step (or the correlation's own check) has refused images
+// of different shapes, so every error is the one the steps would give.
+class alignmentRings {
+public:
+  double rotation(const imageReal<float>& fixed, const imageReal<float>& working) {
+    if (fixed.shape[0] != working.shape[0] || fixed.shape[1] != working.shape[1])
+      return rotateFFTX(fixed, working).angle;
+    if (!positions) positions = makeRingPositions(fixed.shape[0], fixed.shape[1]);
+    return bestAngle(polarCorrelation(fixed, working, *positions));
+  }
+
+private:
+  std::optional<ringPositions> positions;
+};
+
+directChain runDirectChain(const imageReal<float>& fixed, const imageReal<float>& moving, bool translationFirst,
+                           alignmentRings& rings) {
   directChainSteps steps;
   steps.translation = [&fixed](const imageReal<float>& working) { return shiftFFTX(fixed, working); };
-  steps.rotation = [&fixed](const imageReal<float>& working) { return rotateFFTX(fixed, working).angle; };
+  steps.rotation = [&fixed, &rings](const imageReal<float>& working) { return rings.rotation(fixed, working); };
   return runDirectChain(moving, translationFirst, steps);
 }
+
+}  // namespace
 
 phi chooseDirectRecord(const imageReal<float>& fixed, const imageReal<float>& moving, const phi& first,
                        const phi& second) {
@@ -124,8 +148,14 @@ phi chooseDirectRecord(const imageReal<float>& fixed, const imageReal<float>& mo
   return firstScore > secondScore ? first : second;
 }
 
+directChain runDirectChain(const imageReal<float>& fixed, const imageReal<float>& moving, bool translationFirst) {
+  alignmentRings rings;
+  return runDirectChain(fixed, moving, translationFirst, rings);
+}
+
 phi alignFFTX(const imageReal<float>& fixed, const imageReal<float>& moving) {
-  const directChain first = runDirectChain(fixed, moving, true);
-  const directChain second = runDirectChain(fixed, moving, false);
+  alignmentRings rings;
+  const directChain first = runDirectChain(fixed, moving, true, rings);
+  const directChain second = runDirectChain(fixed, moving, false, rings);
   return limitDirectShift(chooseDirectRecord(fixed, moving, first.record, second.record));
 }

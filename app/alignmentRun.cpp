@@ -6,6 +6,7 @@
 #include <iostream>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "align/alignMethod.h"
@@ -226,12 +227,16 @@ int runAlignment(const optionMap& options, stackReal<float>& stack, const std::v
   refine(stack, ref, settings, update);
   ref = stack.stackAvg();
 
-  if (job.table) writeTable(unaligned, ref, settings, names, job.outputBase);
+  if (job.table) {
+    writeTable(unaligned, ref, settings, names, job.outputBase);
+    unaligned = stackReal<float>();
+  }
 
+  // The stack is handed to the writer, not copied: nothing reads it after this.
   mrcFile output;
   output.setData(image2Stack(ref));
   output.write(job.outputBase + "_ref.mrcs");
-  output.setData(stack);
+  output.setData(std::move(stack));
   output.write(job.outputPath);
 
   const int64_t end = cpuMicroseconds();

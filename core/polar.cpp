@@ -6,70 +6,84 @@
 
 #include "core/baseException.h"
 #include "core/fft.h"
+#include "core/imageDataCheck.h"
 #include "core/interpolation.h"
 
 namespace {
 
 constexpr double pi = 3.14159265358979323846;
 
-// The innermost ring has radius rows/5, which is 0 below 5 rows.
-constexpr sizeInt minPolarRows = 5;
+// Bilinear value of ring sample k. Interior samples (nearly all of them) are
+// read directly with the table's index and fractions; the rest go through
+// biLinear, which counts pixels outside as 0. Both give the same bits:
+// inside, the floor is the truncation and every neighbour is a pixel.
+class ringSampler {
+public:
+  ringSampler(const imageReal<float>& image, const ringPositions& positions)
+      : source(image),
+        table(positions),
+        values(image.data.data.get()),
+        cols(image.shape[1]),
+        direct(dataHoldsShape(image)) {}
 
-// Samples of the ring of radius r: 2 * trunc(pi * r), always even.
-sizeInt ringSampleCount(int64_t r) { return 2 * static_cast<sizeInt>(std::trunc(pi * static_cast<double>(r))); }
+  double at(size_t k) const {
+    const int64_t upperLeft = table.upperLeft[k];
+    if (!direct || upperLeft < 0) return biLinear(source, table.row[k], table.col[k]);
+    const double dy = table.rowFraction[k];
+    const double dx = table.colFraction[k];
+    const float* top = values + upperLeft;
+    const float* bottom = top + cols;
+    const double v00 = static_cast<double>(top[0]);
+    const double v10 = static_cast<double>(bottom[0]);
+    const double v01 = static_cast<double>(top[1]);
+    const double v11 = static_cast<double>(bottom[1]);
+    const double p = v00 + dy * (v10 - v00);
+    const double q = v01 + dy * (v11 - v01);
+    return p + dx * (q - p);
+  }
 
-// The outermost ring reaches the border: a coordinate less than a pixel
-// before the first row or column, or past the last, is put on it instead of
-// being half zero-padded.
-double clampToBorder(double x, sizeInt extent) {
-  const double last = static_cast<double>(extent - 1);
-  if (x >= -1.0 && x < 0.0) return 0.0;
-  if (x > last && x <= static_cast<double>(extent)) return last;
-  return x;
-}
+private:
+  const imageReal<float>& source;
+  const ringPositions& table;
+  const float* values;
+  int64_t cols;
+  bool direct;
+};
 
 }  // namespace
 
-polar::polar(const imageReal<float>& image) {
-  const sizeInt rows = image.shape[0];
-  if (rows < minPolarRows) throw baseException("Error: Polar rings need an image of at least 5 rows!");
-  if (rows / 2 > std::numeric_limits<int32_t>::max()) throw baseException("Error: Ring radii are out of range!");
-  getPolar(image, static_cast<int32_t>(rows / 5), static_cast<int32_t>(rows / 2));
+polar::polar(const imageReal<float>& image) : polar(image, makeRingPositions(image.shape[0], image.shape[1])) {}
+
+polar::polar(const imageReal<float>& image, const ringPositions& positions) {
+  if (positions.rows != image.shape[0] || positions.cols != image.shape[1] ||
+      positions.rMin != static_cast<int32_t>(image.shape[0] / 5) ||
+      positions.rMax != static_cast<int32_t>(image.shape[0] / 2))
+    throw baseException("Error: Two images are not of the same shape!");
+  getPolar(image, positions);
   const complexValue moments = statistics();
   normalize(moments[0], moments[1]);
   fftRings();
 }
 
 void polar::getPolar(const imageReal<float>& image, int32_t rMin, int32_t rMax) {
-  // A negative radius has no ring, and a ring too long for the size integer
-  // cannot be held.
-  if (rMin < 0 || (rMax >= rMin && 2.0 * std::trunc(pi * static_cast<double>(rMax)) >
-                                       static_cast<double>(std::numeric_limits<sizeInt>::max())))
-    throw baseException("Error: Ring radii are out of range!");
-  const sizeInt count = rMax >= rMin ? static_cast<sizeInt>(static_cast<int64_t>(rMax) - rMin + 1) : 0;
+  getPolar(image, makeRingPositions(image.shape[0], image.shape[1], rMin, rMax));
+}
+
+void polar::getPolar(const imageReal<float>& image, const ringPositions& positions) {
+  const int32_t count = positions.ringCount();
   radii = arrayReal<double>(count);
-
-  const sizeInt rows = image.shape[0];
-  const sizeInt cols = image.shape[1];
-  // Integer halves, held in single precision like every centre of the system.
-  const double cy = static_cast<float>(rows / 2);
-  const double cx = static_cast<float>(cols / 2);
-
+  if (positions.rows != image.shape[0] || positions.cols != image.shape[1])
+    throw baseException("Error: Two images are not of the same shape!");
+  const ringSampler sampler(image, positions);
   // Room for every ring at once: growing the vector would copy the rings.
   rings.reserve(rings.size() + static_cast<size_t>(count));
-  for (int64_t r = rMin; r <= rMax; ++r) {
-    const sizeInt n = ringSampleCount(r);
-    const double step = 2.0 * pi / static_cast<double>(n);
-    const double radius = static_cast<double>(r);
+  for (int32_t k = 0; k < count; ++k) {
+    const sizeInt begin = positions.first[static_cast<size_t>(k)];
+    const sizeInt n = positions.first[static_cast<size_t>(k) + 1] - begin;
     arrayReal<double> ring(n);
-    for (sizeInt i = 0; i < n; ++i) {
-      const double theta = static_cast<double>(i) * step;
-      const double row = clampToBorder(cy - radius * std::sin(theta), rows);
-      const double col = clampToBorder(cx + radius * std::cos(theta), cols);
-      ring.data[i] = biLinear(image, row, col);
-    }
+    for (sizeInt i = 0; i < n; ++i) ring.data[i] = sampler.at(static_cast<size_t>(begin + i));
     rings.push_back(std::move(ring));
-    radii.data[r - rMin] = radius;
+    radii.data[k] = static_cast<double>(static_cast<int64_t>(positions.rMin) + k);
   }
 }
 
@@ -127,8 +141,15 @@ polar polar::conj() const {
 arrayReal<double> polarCorrelation(const imageReal<float>& a, const imageReal<float>& b) {
   if (a.shape[0] != b.shape[0] || a.shape[1] != b.shape[1])
     throw baseException("Error: Two images are not of the same shape!");
-  const polar pa(a);
-  const polar pb(b);
+  return polarCorrelation(a, b, makeRingPositions(a.shape[0], a.shape[1]));
+}
+
+arrayReal<double> polarCorrelation(const imageReal<float>& a, const imageReal<float>& b,
+                                   const ringPositions& positions) {
+  if (a.shape[0] != b.shape[0] || a.shape[1] != b.shape[1])
+    throw baseException("Error: Two images are not of the same shape!");
+  const polar pa(a, positions);
+  const polar pb(b, positions);
   const size_t spectra = std::min(pa.ringSpectra.size(), pb.ringSpectra.size());
   if (spectra == 0) return arrayReal<double>();
 

@@ -1,5 +1,6 @@
 #include "core/resample.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <vector>
@@ -46,6 +47,38 @@ inline int64_t lowerIndex(float x, int64_t size) {
   return k >= size - 1 ? size - 2 : k;
 }
 
+// One source coordinate along a destination row: x(j) = (fromRow + step * j)
+// + offset in single precision, rounded at every operation exactly as the
+// per-pixel loop computes it.
+struct rowLine {
+  float fromRow;
+  float step;
+  float offset;
+  float at(int64_t j) const { return (fromRow + step * static_cast<float>(j)) + offset; }
+  bool inside(int64_t j, float period) const {
+    const float x = at(j);
+    return x >= 0.0f && x <= period;
+  }
+};
+
+// Per-column positions, indices and fractions of one run of a row, reused
+// from row to row.
+struct runScratch {
+  explicit runScratch(int64_t cols)
+      : row(static_cast<size_t>(cols)),
+        col(static_cast<size_t>(cols)),
+        upperRow(static_cast<size_t>(cols)),
+        leftCol(static_cast<size_t>(cols)),
+        rowFraction(static_cast<size_t>(cols)),
+        colFraction(static_cast<size_t>(cols)) {}
+  std::vector<float> row;
+  std::vector<float> col;
+  std::vector<int32_t> upperRow;  // of the upper-left neighbour
+  std::vector<int32_t> leftCol;
+  std::vector<float> rowFraction;
+  std::vector<float> colFraction;
+};
+
 // The sampler without its checks, for the per-pixel loops: the image has at
 // least two rows and columns and its data holds them all.
 template <typename T>
@@ -76,6 +109,54 @@ public:
     return (b - a) * fc + a;
   }
 
+  // Columns first ... end - 1 of one destination row whose source positions
+  // all lie inside [0, period] on both axes, where the fold leaves them as
+  // they are: the same values as at(), computed in separate passes so that
+  // the positions, indices and fractions are vectorised; only the reads of
+  // the four neighbours stay one by one.
+  void insideRun(const rowLine& u, const rowLine& v, int64_t first, int64_t end, T* line, runScratch& s) const {
+    if (first >= end) return;
+    const int32_t n = static_cast<int32_t>(end - first);
+    const int32_t start = static_cast<int32_t>(first);
+    float* r = s.row.data();
+    float* c = s.col.data();
+    // The int32 column converts to the same float as the int64 one: columns
+    // fit in 32 bits, and int32 conversion vectorises.
+    for (int32_t k = 0; k < n; ++k) {
+      const float fj = static_cast<float>(start + k);
+      r[k] = (u.fromRow + u.step * fj) + u.offset;
+      c[k] = (v.fromRow + v.step * fj) + v.offset;
+    }
+    const int32_t lastRowStart = static_cast<int32_t>(rows - 2);
+    const int32_t lastColStart = static_cast<int32_t>(cols - 2);
+    float* fr = s.rowFraction.data();
+    float* fc = s.colFraction.data();
+    int32_t* i0 = s.upperRow.data();
+    int32_t* j0 = s.leftCol.data();
+    for (int32_t k = 0; k < n; ++k) {
+      // Non-negative, so truncation is the floor; the last row and column are
+      // interpolated between the last two with a fraction of 1.
+      i0[k] = std::min(static_cast<int32_t>(r[k]), lastRowStart);
+      j0[k] = std::min(static_cast<int32_t>(c[k]), lastColStart);
+      fr[k] = r[k] - static_cast<float>(i0[k]);
+      fc[k] = c[k] - static_cast<float>(j0[k]);
+    }
+    T* to = line + first;
+    for (int32_t k = 0; k < n; ++k) {
+      const T* p = values + static_cast<int64_t>(i0[k]) * cols + j0[k];
+      const float p00 = static_cast<float>(p[0]);
+      const float p01 = static_cast<float>(p[1]);
+      const float p10 = static_cast<float>(p[cols]);
+      const float p11 = static_cast<float>(p[cols + 1]);
+      const float a = (p10 - p00) * fr[k] + p00;
+      const float b = (p11 - p01) * fr[k] + p01;
+      to[k] = static_cast<T>((b - a) * fc[k] + a);
+    }
+  }
+
+  float rowLimit() const { return rowPeriod; }
+  float colLimit() const { return colPeriod; }
+
 private:
   const T* values;
   int64_t rows;
@@ -83,6 +164,69 @@ private:
   float rowPeriod;
   float colPeriod;
 };
+
+// Every rounding step of rowLine::at is monotonic in j, so the columns whose
+// coordinate lies in [0, period] form one run. insideRun returns its first
+// column and one past its last (an empty run has first >= end): each end is
+// where a monotonic condition turns true, searched from the column where the
+// exact line crosses its bound. The caller checks both ends again before
+// trusting the run: with infinite or NaN coefficients the steps are not
+// monotonic.
+struct columnRun {
+  int64_t first;
+  int64_t end;
+};
+
+// The first column in [0, count] at which a condition that is false and then
+// true holds (count when it never does), found by stepping from a guess; the
+// steps move one way only, so the search ends.
+template <typename Condition>
+int64_t firstTrue(int64_t count, double guess, Condition holds) {
+  int64_t j = 0;
+  if (guess >= static_cast<double>(count))
+    j = count;
+  else if (guess > 0.0)
+    j = static_cast<int64_t>(guess);
+  while (j > 0 && holds(j - 1)) --j;
+  while (j < count && !holds(j)) ++j;
+  return j;
+}
+
+// Where the line (fromRow + step j) + offset, taken exactly, reaches x.
+double crossing(const rowLine& line, float x) {
+  return (static_cast<double>(x) - static_cast<double>(line.fromRow) - static_cast<double>(line.offset)) /
+         static_cast<double>(line.step);
+}
+
+columnRun insideRun(const rowLine& line, float period, int64_t count) {
+  if (line.step == 0.0f) {
+    const bool inside = line.inside(0, period);
+    return {0, inside ? count : 0};
+  }
+  if (line.step > 0.0f) {
+    const int64_t first = firstTrue(count, crossing(line, 0.0f), [&](int64_t j) { return line.at(j) >= 0.0f; });
+    const int64_t end = firstTrue(count, crossing(line, period), [&](int64_t j) { return line.at(j) > period; });
+    return {first, end};
+  }
+  const int64_t first = firstTrue(count, crossing(line, period), [&](int64_t j) { return line.at(j) <= period; });
+  const int64_t end = firstTrue(count, crossing(line, 0.0f), [&](int64_t j) { return line.at(j) < 0.0f; });
+  return {first, end};
+}
+
+// An image of the same shape whose values are left unset, for results whose
+// every pixel is written: zero-filling them first would be wasted. The image
+// has passed checkSampled, so rows * cols fits its data and the size integer.
+template <typename T>
+imageReal<T> unfilledLike(const imageReal<T>& image) {
+  const sizeInt values = image.shape[0] * image.shape[1];
+  imageReal<T> result;
+  result.shape[0] = image.shape[0];
+  result.shape[1] = image.shape[1];
+  result.data.capacity = arrayCapacityFor(values);
+  result.data.data = allocateValues<T>(static_cast<int64_t>(result.data.capacity));
+  result.data.size = values;
+  return result;
+}
 
 // False for an empty image (nothing to sample); refuses images whose period
 // would be 0 and images whose data does not hold their shape.
@@ -115,8 +259,8 @@ imageReal<T> warp(const imageReal<T>& image, const float m[3][3]) {
   const float tc = m[1][2];
   const float det = a * e - b * d;
   if (det == 0.0f) throw baseException("Error: Transform is not invertible!");
-  imageReal<T> result(image.shape);
-  if (!sampled) return result;
+  if (!sampled) return imageReal<T>(image.shape);
+  imageReal<T> result = unfilledLike(image);
 
   // The inverse map, once per call: destination (i, j) reads source (u, v).
   const float uRow = e / det;
@@ -130,17 +274,29 @@ imageReal<T> warp(const imageReal<T>& image, const float m[3][3]) {
   const int64_t rows = image.shape[0];
   const int64_t cols = image.shape[1];
   T* out = result.data.data.get();
+  runScratch scratch(cols);
+  constexpr int64_t exactFloatIntegers = int64_t{1} << 24;
+  const bool runsFit = rows < exactFloatIntegers && cols < exactFloatIntegers;
   for (int64_t i = 0; i < rows; ++i) {
     const float fi = static_cast<float>(i);
-    const float uFromRow = uRow * fi;
-    const float vFromRow = vRow * fi;
+    const rowLine u{uRow * fi, uCol, uOffset};
+    const rowLine v{vRow * fi, vCol, vOffset};
     T* line = out + i * cols;
-    for (int64_t j = 0; j < cols; ++j) {
-      const float fj = static_cast<float>(j);
-      const float u = (uFromRow + uCol * fj) + uOffset;
-      const float v = (vFromRow + vCol * fj) + vOffset;
-      line[j] = static_cast<T>(sampler.at(u, v));
+    // Most of a row reads inside the image: that run skips the folding.
+    const columnRun uRun = insideRun(u, sampler.rowLimit(), cols);
+    const columnRun vRun = insideRun(v, sampler.colLimit(), cols);
+    int64_t first = std::max(uRun.first, vRun.first);
+    int64_t end = std::min(uRun.end, vRun.end);
+    // Positions are then exact in single precision and their indices fit 32
+    // bits, which the vectorised passes rely on.
+    if (!runsFit || first >= end || !u.inside(first, sampler.rowLimit()) || !u.inside(end - 1, sampler.rowLimit()) ||
+        !v.inside(first, sampler.colLimit()) || !v.inside(end - 1, sampler.colLimit())) {
+      first = 0;
+      end = 0;
     }
+    for (int64_t j = 0; j < first; ++j) line[j] = static_cast<T>(sampler.at(u.at(j), v.at(j)));
+    sampler.insideRun(u, v, first, end, line, scratch);
+    for (int64_t j = std::max(first, end); j < cols; ++j) line[j] = static_cast<T>(sampler.at(u.at(j), v.at(j)));
   }
   return result;
 }

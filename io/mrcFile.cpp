@@ -5,6 +5,7 @@
 #include <fstream>
 #include <iostream>
 #include <limits>
+#include <utility>
 
 #include "core/shapeSize.h"
 #include "core/valueBuffer.h"
@@ -234,6 +235,14 @@ void mrcFile::setSizes(sizeInt count, sizeInt rows, sizeInt cols) {
 void mrcFile::setData(const stackReal<float>& stack) {
   setSizes(stack.shape[0], stack.shape[1], stack.shape[2]);
   dataReal = stack;
+  dataComplex = stackComplex();
+  isReal = true;
+  update();
+}
+
+void mrcFile::setData(stackReal<float>&& stack) {
+  setSizes(stack.shape[0], stack.shape[1], stack.shape[2]);
+  dataReal = std::move(stack);
   dataComplex = stackComplex();
   isReal = true;
   update();

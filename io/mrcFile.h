@@ -33,6 +33,9 @@ public:
   // Replace the data, the sizes and the statistics; every other header word,
   // the mode included, stays as it was.
   void setData(const stackReal<float>& stack);
+  // Takes the stack over instead of copying it: a stack that is only being
+  // written need not be held twice.
+  void setData(stackReal<float>&& stack);
   void setData(const stackComplex& stack);
 
   // Recomputes dmin, dmax and dmean from real data (a float running mean);

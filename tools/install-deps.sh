@@ -5,7 +5,7 @@
 set -euo pipefail
 
 # clang-format-14 is the pinned formatter of tools/checkFormat.sh.
-packages=(cmake g++ make pkg-config libfftw3-dev libgtest-dev libbenchmark-dev clang-format-14)
+packages=(cmake g++ make pkg-config libfftw3-dev libgoogle-perftools-dev libgtest-dev libbenchmark-dev clang-format-14)
 
 missing=()
 for package in "${packages[@]}"; do

@@ -114,6 +114,40 @@ TEST(polarTest, ringGeometryFollowsTheRowCount) {
   }
 }
 
+// Every sample is biLinear at its table position, bit for bit, whether the
+// sampler reads the pixels directly or falls back to the zero-padded form
+// (the outer ring touches the border, and wide images put rings outside).
+TEST(polarTest, samplesAreBiLinearAtTheTablePositions) {
+  for (const sizeInt cols : {sizeInt{64}, sizeInt{40}, sizeInt{90}}) {
+    imageReal<float> image = blankImage(64, cols);
+    for (sizeInt k = 0; k < image.data.size; ++k) image.data.data[k] = static_cast<float>(std::sin(0.7 * k) + 0.01 * k);
+    const ringPositions table = makeRingPositions(64, cols);
+    polar p;
+    p.getPolar(image, table);
+    ASSERT_EQ(p.rings.size(), static_cast<size_t>(table.ringCount()));
+    for (int32_t k = 0; k < table.ringCount(); ++k)
+      for (sizeInt i = 0; i < p.rings[static_cast<size_t>(k)].size; ++i) {
+        const size_t at = static_cast<size_t>(table.first[static_cast<size_t>(k)] + i);
+        ASSERT_EQ(p.rings[static_cast<size_t>(k)].data[i], biLinear(image, table.row[at], table.col[at]))
+            << cols << " ring " << k << " sample " << i;
+      }
+  }
+}
+
+TEST(polarTest, oneTableServesEveryImageOfItsShape) {
+  const imageReal<float> a = blobImage(64);
+  const imageReal<float> b = rotate(a, 33.0f);
+  const ringPositions table = makeRingPositions(64, 64);
+  const arrayReal<double> own = polarCorrelation(a, b);
+  const arrayReal<double> shared = polarCorrelation(a, b, table);
+  ASSERT_EQ(shared.size, own.size);
+  for (sizeInt k = 0; k < own.size; ++k) ASSERT_EQ(shared.data[k], own.data[k]) << k;
+
+  expectError([&] { polar(blankImage(64, 62), table); }, "Error: Two images are not of the same shape!");
+  expectError([&] { polarCorrelation(blankImage(66, 64), blankImage(66, 64), table); },
+              "Error: Two images are not of the same shape!");
+}
+
 TEST(polarTest, samplesRunCounterClockwiseFromTheColumnDirection) {
   // On a ramp, every sample equals the coordinate it was taken at.
   const imageReal<float> byColumn = rampImage(64, 64, 0.0f, 1.0f);

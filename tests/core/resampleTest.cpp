@@ -157,6 +157,39 @@ TEST(warpTest, MapsSourceToDestination) {
   EXPECT_EQ(pixel(o, 2, 3), pixel(image, 1, 1));
 }
 
+// Every pixel of a warp is the wrapping sampler at the inverse-mapped
+// position, bit for bit, whether the row's positions need folding or not:
+// turns and shifts of all sizes, a shear, a mirror and a near-singular map.
+TEST(warpTest, EveryPixelIsTheSamplerAtItsSourcePosition) {
+  const imageReal<float> image = imageFrom<float>(
+      24, 20, [](sizeInt i, sizeInt j) { return static_cast<float>(std::sin(0.9 * i + 0.37 * j * j)); });
+  const float maps[][6] = {
+      {1, 0, 0, 0, 1, 0},
+      {1, 0, 2.5f, 0, 1, -3.25f},
+      {1, 0, -40, 0, 1, 55},
+      {0.8f, 0.6f, 1, -0.6f, 0.8f, 7},
+      {0.6f, -0.8f, -5, 0.8f, 0.6f, 2},
+      {1, 0.35f, 0, 0, 1, 0},
+      {-1, 0, 23, 0, 1, 0},
+      {1e-3f, 1, 0, 1, 1e-3f, 0},
+      {3, 0, -30, 0, 0.25f, 4},
+  };
+  for (const auto& m6 : maps) {
+    const float m[3][3] = {{m6[0], m6[1], m6[2]}, {m6[3], m6[4], m6[5]}, {0, 0, 1}};
+    const imageReal<float> w = warp(image, m);
+    // The inverse map as the warp forms it, once per call.
+    const float det = m[0][0] * m[1][1] - m[0][1] * m[1][0];
+    const float uRow = m[1][1] / det, uCol = -m[0][1] / det, uOffset = (m[0][1] * m[1][2] - m[1][1] * m[0][2]) / det;
+    const float vRow = -m[1][0] / det, vCol = m[0][0] / det, vOffset = (m[1][0] * m[0][2] - m[0][0] * m[1][2]) / det;
+    for (sizeInt i = 0; i < 24; ++i)
+      for (sizeInt j = 0; j < 20; ++j) {
+        const float u = (uRow * static_cast<float>(i) + uCol * static_cast<float>(j)) + uOffset;
+        const float v = (vRow * static_cast<float>(i) + vCol * static_cast<float>(j)) + vOffset;
+        ASSERT_EQ(pixel(w, i, j), interBiLinear2Loop(image, u, v)) << m6[0] << " " << m6[2] << " at " << i << "," << j;
+      }
+  }
+}
+
 TEST(warpTest, RefusesASingularTransform) {
   const imageReal<float> image = codedImage(4, 4);
   const float singular[3][3] = {{1, 2, 0}, {2, 4, 0}, {0, 0, 1}};

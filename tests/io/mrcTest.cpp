@@ -11,6 +11,7 @@
 #include <sstream>
 #include <streambuf>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/baseException.h"
@@ -444,6 +445,25 @@ TEST_F(mrcTest, setDataReplacesSizesAndStatisticsAndKeepsOtherWords) {
   EXPECT_EQ(m.header.dmean, -0.5f);
   EXPECT_EQ(m.header.ispg, 5);
   EXPECT_EQ(m.header.mode, 1);
+}
+
+// A stack handed over for writing is taken, not copied, and written exactly
+// as a copied one.
+TEST_F(mrcTest, setDataFromAMovedStackTakesItsValuesAndWritesTheSameBytes) {
+  const stackReal<float> stack = stackOf(2, 2, 2, {1, 2, 3, 4, 5, 6, 7, -8});
+  mrcFile copied;
+  copied.setData(stack);
+  std::ostringstream copiedBytes(std::ios::binary);
+  copied.write(copiedBytes);
+
+  stackReal<float> handedOver = stack;
+  const float* values = handedOver.data.data.get();
+  mrcFile moved;
+  moved.setData(std::move(handedOver));
+  EXPECT_EQ(moved.dataReal.data.data.get(), values);
+  std::ostringstream movedBytes(std::ios::binary);
+  moved.write(movedBytes);
+  EXPECT_EQ(movedBytes.str(), copiedBytes.str());
 }
 
 TEST_F(mrcTest, imageConstructorsMakeOneImageStacks) {
