@@ -14,6 +14,7 @@
 
 #include "align/directAlignment.h"
 #include "bench/syntheticStack.h"
+#include "core/allocatorTuning.h"
 
 namespace {
 
@@ -89,4 +90,12 @@ void ringTransformFloor(benchmark::State& state) {
 BENCHMARK(directAlignment)->Arg(64)->Arg(128)->Unit(benchmark::kMillisecond);
 BENCHMARK(ringTransformFloor)->Arg(64)->Arg(128)->Unit(benchmark::kMillisecond);
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  // The programs tune the allocator at start; measure under the same setting.
+  tuneAllocator();
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
