@@ -53,6 +53,8 @@ void directAlignment(benchmark::State& state) {
     for (const imageReal<float>& moving : c.moving) benchmark::DoNotOptimize(alignFFTX(c.fixed, moving));
   state.counters["perAlignment"] = benchmark::Counter(
       static_cast<double>(pairCount), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  // Both benchmarks report the same counters, as the CSV and JSON reporters need.
+  state.counters["steps/alignment"] = static_cast<double>(c.rotationSteps) / pairCount;
 }
 
 void ringTransformFloor(benchmark::State& state) {
