@@ -8,12 +8,11 @@
 
 #include "core/baseException.h"
 #include "core/correntropy.h"
+#include "core/mathConstants.h"
 #include "core/stackReal.h"
 #include "evaluation/evaluationInputs.h"
 
 namespace {
-
-constexpr double pi = 3.14159265358979323846;
 
 using table = std::vector<std::vector<float>>;
 using methodCall = std::function<phi(const imageReal<float>& fixed, const imageReal<float>& moving)>;

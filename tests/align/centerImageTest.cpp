@@ -9,11 +9,10 @@
 #include "align/centerImage.h"
 #include "core/baseException.h"
 #include "core/circularMask.h"
+#include "core/mathConstants.h"
 #include "io/mrcFile.h"
 
 namespace {
-
-constexpr double pi = 3.14159265358979323846;
 
 // Value v on rows r0..r1 and columns c0..c1, 0 elsewhere.
 imageReal<float> blockImage(sizeInt rows, sizeInt cols, sizeInt r0, sizeInt r1, sizeInt c0, sizeInt c1, float v) {

@@ -10,14 +10,13 @@
 #include "align/phi.h"
 #include "core/baseException.h"
 #include "core/correntropy.h"
+#include "core/mathConstants.h"
 #include "core/resample.h"
 #include "core/sizeInt.h"
 #include "io/mrcFile.h"
 #include "tests/align/alignTestImages.h"
 
 namespace {
-
-constexpr double pi = 3.14159265358979323846;
 
 void expectError(const std::function<void()>& call, const std::string& message) {
   testing::internal::CaptureStderr();

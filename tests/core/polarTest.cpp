@@ -8,12 +8,11 @@
 
 #include "core/baseException.h"
 #include "core/interpolation.h"
+#include "core/mathConstants.h"
 #include "core/polar.h"
 #include "core/resample.h"
 
 namespace {
-
-constexpr double pi = 3.14159265358979323846;
 
 imageReal<float> blankImage(sizeInt rows, sizeInt cols) { return imageReal<float>(rows, cols); }
 
