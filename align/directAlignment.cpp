@@ -64,10 +64,7 @@ double reduceDirectAngle(double angle) {
 }
 
 phi limitDirectShift(const phi& record) {
-  if constexpr (isSmallBuild) {
-    if (std::fabs(record.rowShift) > largestTrustedShift || std::fabs(record.colShift) > largestTrustedShift)
-      return phi{record.angle, 0.0, 0.0};
-  }
+  if constexpr (isSmallBuild) return withTrustedShift(record);
   return record;
 }
 
