@@ -6,10 +6,10 @@
 
 #include "align/angleCompletion.h"
 #include "align/localMaximum.h"
-#include "core/baseException.h"
 #include "core/mathConstants.h"
 #include "core/resample.h"
 #include "tests/align/alignTestImages.h"
+#include "tests/support/thrownMessage.h"
 
 namespace {
 
@@ -176,9 +176,7 @@ TEST(alignPeak, refusesWhatItCannotHandle) {
        tooLarge},
   };
   for (const errorCase& c : cases) {
-    testing::internal::CaptureStderr();
-    EXPECT_THROW(c.call(), baseException);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), c.message + "\n");
+    EXPECT_EQ(thrownMessage(c.call), c.message + "\n");
   }
   // The largest radii that fit are accepted.
   EXPECT_NO_THROW(alignPeak(blobImage(64, 64), blobImage(64, 64), 31, false));

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "io/mrcFile.h"
+#include "tests/support/thrownMessage.h"
 
 namespace {
 
@@ -194,9 +195,7 @@ TEST_F(mrcReadStatisticsTest, truncatedFileLeavesTheStatisticsAsRead) {
   data.resize(data.size() - 2);
   const std::string path = put("short.mrc", headerFor(n, 2), data);
   mrcFile m;
-  testing::internal::CaptureStderr();
-  EXPECT_THROW(m.read(path), baseException);
-  EXPECT_EQ(testing::internal::GetCapturedStderr(), "Error: MRC file " + path + " is truncated!\n");
+  EXPECT_EQ(thrownMessage([&] { m.read(path); }), "Error: MRC file " + path + " is truncated!\n");
   EXPECT_EQ(m.header.dmin, 123.0f);
   EXPECT_EQ(m.header.dmax, 456.0f);
   EXPECT_EQ(m.header.dmean, 789.0f);
