@@ -4,7 +4,6 @@
 // subnormals, through both the known-length and the pipe paths.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cmath>
 #include <cstdint>
@@ -20,6 +19,7 @@
 #include <vector>
 
 #include "io/mrcFile.h"
+#include "tests/support/scratchFolderTest.h"
 #include "tests/support/thrownMessage.h"
 
 namespace {
@@ -84,16 +84,8 @@ bytes plainFloats(int32_t n, uint32_t seed) {
   return b;
 }
 
-class mrcReadStatisticsTest : public testing::Test {
+class mrcReadStatisticsTest : public scratchFolderTest {
 protected:
-  void SetUp() override {
-    folder = fs::temp_directory_path() / ("mrcReadStatisticsTest_" + std::to_string(getpid()) + "_" +
-                                          testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(folder);
-    fs::create_directories(folder);
-  }
-  void TearDown() override { fs::remove_all(folder); }
-
   std::string put(const std::string& name, const bytes& header, const bytes& data) const {
     const std::string path = (folder / name).string();
     std::ofstream out(path, std::ios::binary);
@@ -122,8 +114,6 @@ protected:
                           sizeof(float) * static_cast<size_t>(want.dataReal.data.size)),
               0);
   }
-
-  fs::path folder;
 };
 
 TEST_F(mrcReadStatisticsTest, readPathGivesTheBitsOfUpdateInEveryMode) {
