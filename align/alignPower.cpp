@@ -9,10 +9,10 @@
 #include "align/shiftEstimate.h"
 #include "core/baseException.h"
 #include "core/fft.h"
+#include "core/mathConstants.h"
 
 namespace {
 
-constexpr double pi = 3.14159265358979323846;
 constexpr int32_t voteBins = 360;
 
 // Amplitude spectrum with the zero frequency at (rows/2, cols/2); with

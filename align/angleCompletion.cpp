@@ -15,14 +15,13 @@ void checkPair(const imageReal<float>& fixed, const imageReal<float>& moving) {
   checkShiftableShape(fixed);
 }
 
-void dropUntrustedShift(phi& p) {
-  if (std::fabs(p.rowShift) > largestTrustedShift || std::fabs(p.colShift) > largestTrustedShift) {
-    p.rowShift = 0.0;
-    p.colShift = 0.0;
-  }
-}
-
 }  // namespace
+
+phi withTrustedShift(const phi& p) {
+  if (std::fabs(p.rowShift) > largestTrustedShift || std::fabs(p.colShift) > largestTrustedShift)
+    return phi{p.angle, 0.0, 0.0};
+  return p;
+}
 
 angleCandidate evaluateAngle(double angle, const imageReal<float>& fixed, const imageReal<float>& moving) {
   const imageReal<float> turned = rotate(moving, static_cast<float>(angle));
@@ -50,8 +49,7 @@ phi searchAngle(double angle, bool fine, const std::function<angleCandidate(doub
   // A spectrum knows a direction only up to a half turn.
   const double a = best.alignment.angle;
   tryAngle(a > 180.0 ? a - 180.0 : a + 180.0);
-  dropUntrustedShift(best.alignment);
-  return best.alignment;
+  return withTrustedShift(best.alignment);
 }
 
 phi angAll(double angle, const imageReal<float>& fixed, const imageReal<float>& moving, bool fine) {
@@ -63,7 +61,5 @@ phi angAll(double angle, const imageReal<float>& fixed, const imageReal<float>& 
 
 phi shiftOnly(const imageReal<float>& fixed, const imageReal<float>& moving) {
   checkPair(fixed, moving);
-  phi p = evaluateAngle(0.0, fixed, moving).alignment;
-  dropUntrustedShift(p);
-  return p;
+  return withTrustedShift(evaluateAngle(0.0, fixed, moving).alignment);
 }

@@ -9,6 +9,10 @@
 // estimate: the result keeps its angle and loses both shifts.
 constexpr double largestTrustedShift = 20.0;
 
+// The 20-pixel rule: p with both shifts 0 when either exceeds
+// largestTrustedShift in magnitude, otherwise p as it is.
+phi withTrustedShift(const phi& p);
+
 // One tried rotation: its full alignment and its similarity score.
 struct angleCandidate {
   phi alignment;

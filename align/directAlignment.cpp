@@ -6,13 +6,12 @@
 #include "align/angleCompletion.h"
 #include "align/shiftEstimate.h"
 #include "core/correntropy.h"
+#include "core/mathConstants.h"
 #include "core/polar.h"
 #include "core/resample.h"
 #include "core/sizeInt.h"
 
 namespace {
-
-constexpr double pi = 3.14159265358979323846;
 
 // A step below one pixel and one degree leaves nothing for the next iteration.
 bool chainSettled(double deltaRow, double deltaCol, double deltaAngle) {
@@ -65,10 +64,7 @@ double reduceDirectAngle(double angle) {
 }
 
 phi limitDirectShift(const phi& record) {
-  if constexpr (isSmallBuild) {
-    if (std::fabs(record.rowShift) > largestTrustedShift || std::fabs(record.colShift) > largestTrustedShift)
-      return phi{record.angle, 0.0, 0.0};
-  }
+  if constexpr (isSmallBuild) return withTrustedShift(record);
   return record;
 }
 

@@ -10,10 +10,9 @@
 #include "core/fft.h"
 #include "core/imageComplex.h"
 #include "core/imageDataCheck.h"
+#include "core/mathConstants.h"
 
 namespace {
-
-constexpr double pi = 3.14159265358979323846;
 
 void checkPair(const imageReal<float>& fixed, const imageReal<float>& moving) {
   if (fixed.shape[0] != moving.shape[0] || fixed.shape[1] != moving.shape[1])

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "align/alignMethod.h"
+#include "align/boundMethod.h"
 #include "align/phi.h"
 #include "core/imageReal.h"
 #include "core/stackReal.h"
@@ -18,7 +19,10 @@ std::string parameterRow(const std::string& name, const phi& p, float score);
 // aligned image against the reference and writes one row per image, name i for
 // image i, to base + "_alignment.xmd". Neither the stack nor the reference
 // changes. Fewer names than images are refused ("Error: Fewer image names than
-// images!") before anything is aligned or written.
+// images!") before anything is aligned or written. One table for every form:
+// the overloads of the forms bind their method and call the first.
+void outInfo(const stackReal<float>& stack, const imageReal<float>& ref, const boundMethod& method,
+             std::vector<std::string> names, const std::string& base);
 void outInfo(const stackReal<float>& stack, const imageReal<float>& ref, alignMethod method,
              std::vector<std::string> names, const std::string& base);
 void outInfo(const stackReal<float>& stack, const imageReal<float>& ref, alignMethodPeak method,

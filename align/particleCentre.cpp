@@ -12,11 +12,10 @@
 #include "core/fft.h"
 #include "core/filters.h"
 #include "core/imageDataCheck.h"
+#include "core/mathConstants.h"
 #include "core/momentDirection.h"
 
 namespace {
-
-constexpr double pi = 3.14159265358979323846;
 
 // Windows scored side by side: their sums are independent chains, so running
 // them together keeps the processor busy while every chain rounds exactly as

@@ -11,8 +11,7 @@ void refuseEmpty(const stackReal<float>& stack) {
 }
 
 // One level of the pairwise averaging: ceil(n / 2) images from n.
-template <typename alignPair>
-stackReal<float> halve(const stackReal<float>& level, const alignPair& align) {
+stackReal<float> halve(const stackReal<float>& level, const boundMethod& method) {
   const sizeInt n = level.shape[0];
   const sizeInt nextCount = n / 2 + n % 2;
   stackReal<float> next(nextCount, level.shape[1], level.shape[2]);
@@ -27,23 +26,12 @@ stackReal<float> halve(const stackReal<float>& level, const alignPair& align) {
       break;
     }
     const imageReal<float> second = level.pieceGet(i + 1);
-    const phi p = align(first, second);
+    const phi p = method(first, second);
     imageReal<float> average = (first + applyPhi(second, p)) * 0.5f;
     if (i % 10 == 0) average = centerImage(average);
     next.data.set(at, average.data);
   }
   return next;
-}
-
-// The levels run in a loop rather than by recursion: the result is the same,
-// and the depth is bounded by construction.
-template <typename alignPair>
-imageReal<float> pairwiseReference(const stackReal<float>& stack, const alignPair& align) {
-  refuseEmpty(stack);
-  if (stack.shape[0] == 1) return stack.pieceGet(0);
-  stackReal<float> level = halve(stack, align);
-  while (level.shape[0] > 1) level = halve(level, align);
-  return level.pieceGet(0);
 }
 
 }  // namespace
@@ -56,19 +44,25 @@ imageReal<float> initReference(const stackReal<float>& stack) {
   return centerImage(sum / static_cast<float>(stack.shape[0]));
 }
 
+// The levels run in a loop rather than by recursion: the result is the same,
+// and the depth is bounded by construction.
+imageReal<float> reference(const stackReal<float>& stack, const boundMethod& method) {
+  refuseEmpty(stack);
+  if (stack.shape[0] == 1) return stack.pieceGet(0);
+  stackReal<float> level = halve(stack, method);
+  while (level.shape[0] > 1) level = halve(level, method);
+  return level.pieceGet(0);
+}
+
 imageReal<float> reference(const stackReal<float>& stack, alignMethod method) {
-  return pairwiseReference(stack,
-                           [method](const imageReal<float>& a, const imageReal<float>& b) { return method(a, b); });
+  return reference(stack, boundMethod::direct(method));
 }
 
 imageReal<float> reference(const stackReal<float>& stack, alignMethodPeak method, int32_t highWidth, bool fine) {
-  return pairwiseReference(
-      stack, [=](const imageReal<float>& a, const imageReal<float>& b) { return method(a, b, highWidth, fine); });
+  return reference(stack, boundMethod::peak(method, highWidth, fine));
 }
 
 imageReal<float> reference(const stackReal<float>& stack, alignMethodShape method, int32_t lowWidth, int32_t highWidth,
                            float threshold, bool fine) {
-  return pairwiseReference(stack, [=](const imageReal<float>& a, const imageReal<float>& b) {
-    return method(a, b, lowWidth, highWidth, threshold, fine);
-  });
+  return reference(stack, boundMethod::shape(method, lowWidth, highWidth, threshold, fine));
 }

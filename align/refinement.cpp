@@ -3,10 +3,7 @@
 #include "align/centerImage.h"
 #include "align/phi.h"
 
-namespace {
-
-template <typename alignPair>
-void refine(stackReal<float>& stack, imageReal<float>& ref, const alignPair& align, bool update) {
+void refinement(stackReal<float>& stack, imageReal<float>& ref, const boundMethod& method, bool update) {
   // The count is taken as a 32-bit integer and the weight in double; the
   // products below are double, stored back as float.
   const int32_t n = static_cast<int32_t>(stack.shape[0]);
@@ -14,7 +11,7 @@ void refine(stackReal<float>& stack, imageReal<float>& ref, const alignPair& ali
   const double keep = 1.0 - w;
   for (sizeInt i = 0; i < stack.shape[0]; ++i) {
     const imageReal<float> img = stack.pieceGet(i);
-    const phi p = align(ref, img);
+    const phi p = method(ref, img);
     const imageReal<float> aligned = applyPhi(img, p);
     if (update) {
       ref = ref * keep + aligned * w;
@@ -25,26 +22,16 @@ void refine(stackReal<float>& stack, imageReal<float>& ref, const alignPair& ali
   }
 }
 
-}  // namespace
-
 void refinement(stackReal<float>& stack, imageReal<float>& ref, alignMethod method, bool update) {
-  refine(
-      stack, ref, [method](const imageReal<float>& a, const imageReal<float>& b) { return method(a, b); }, update);
+  refinement(stack, ref, boundMethod::direct(method), update);
 }
 
 void refinement(stackReal<float>& stack, imageReal<float>& ref, alignMethodPeak method, int32_t highWidth, bool fine,
                 bool update) {
-  refine(
-      stack, ref, [=](const imageReal<float>& a, const imageReal<float>& b) { return method(a, b, highWidth, fine); },
-      update);
+  refinement(stack, ref, boundMethod::peak(method, highWidth, fine), update);
 }
 
 void refinement(stackReal<float>& stack, imageReal<float>& ref, alignMethodShape method, int32_t lowWidth,
                 int32_t highWidth, float threshold, bool fine, bool update) {
-  refine(
-      stack, ref,
-      [=](const imageReal<float>& a, const imageReal<float>& b) {
-        return method(a, b, lowWidth, highWidth, threshold, fine);
-      },
-      update);
+  refinement(stack, ref, boundMethod::shape(method, lowWidth, highWidth, threshold, fine), update);
 }

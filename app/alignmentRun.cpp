@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "align/alignMethod.h"
+#include "align/boundMethod.h"
 #include "align/directAlignment.h"
 #include "align/localMaximum.h"
 #include "align/mainDirection.h"
@@ -27,24 +27,6 @@
 
 namespace {
 
-enum class methodKind { peak, shape, direct };
-
-// The method and the parameters of its signature. The defaults are the ones
-// MD runs with when nothing is given (no inner cut, per-image threshold).
-struct methodSettings {
-  methodKind kind = methodKind::direct;
-  int32_t highWidth = -1;
-  int32_t lowWidth = -1;
-  float threshold = -1.0f;
-  bool fine = false;
-};
-
-// The overloads of the methods, pinned to the signatures that the reference,
-// refinement and table functions take.
-constexpr alignMethodPeak peakMethod = alignPeak;
-constexpr alignMethodShape shapeMethod = alignShape;
-constexpr alignMethod directMethod = alignFFTX;
-
 // Process CPU time in whole microseconds.
 int64_t cpuMicroseconds() {
   timespec now{};
@@ -61,56 +43,88 @@ bool trueFalseOption(const optionMap& options, const char* option, bool absent, 
   throw baseException(refusal);
 }
 
-methodKind methodOf(const std::string& text) {
-  if (text == "LM") return methodKind::peak;
-  if (text == "MD") return methodKind::shape;
-  if (text == "DA") return methodKind::direct;
-  throw baseException("Error: Unsupported method type! Use -h to see commandline instructions.");
-}
-
 // Images 0 to count/10: a tenth of the stack is enough to choose a width.
 stackReal<float> estimationStack(const stackReal<float>& stack) {
   return stack.pieces(0, static_cast<int32_t>(stack.count() / 10));
 }
 
-// Widths and threshold, each given or estimated, with their lines in a fixed
-// order whatever the order on the command line.
-void settleParameters(const optionMap& options, const stackReal<float>& stack, methodSettings& settings) {
-  const auto given = [&options](const char* option) { return options.find(option); };
-  if (settings.kind == methodKind::peak) {
-    const auto high = given("-wh");
-    if (high != options.end()) {
-      settings.highWidth = integerOption("-wh", high->second);
-      std::cout << "Input high-pass width: " << settings.highWidth << std::endl;
-    } else {
-      settings.highWidth = circleEstimatePeak(estimationStack(stack), settings.fine);
-      std::cout << "Estimated high-pass width: " << settings.highWidth << std::endl;
-    }
-  } else if (settings.kind == methodKind::shape) {
-    const auto high = given("-wh");
-    if (high != options.end()) {
-      settings.highWidth = integerOption("-wh", high->second);
-      std::cout << "Input high-pass width: " << settings.highWidth << std::endl;
-    }
-    const auto threshold = given("-th");
-    if (threshold != options.end()) {
-      settings.threshold = floatOption("-th", threshold->second);
-      std::cout << "Input threshold: " << static_cast<double>(settings.threshold) << std::endl;
-    }
-    const auto low = given("-wl");
-    if (low != options.end()) {
-      settings.lowWidth = integerOption("-wl", low->second);
-      std::cout << "Input low-pass width: " << settings.lowWidth << std::endl;
-    } else {
-      settings.lowWidth =
-          circleEstimateShape(estimationStack(stack), settings.highWidth, settings.threshold, settings.fine);
-      std::cout << "Estimated low-pass width: " << settings.lowWidth << std::endl;
-    }
+// A given width option, read and printed as "Input <what>: <value>"; false
+// when the option is absent.
+bool givenWidth(const optionMap& options, const char* option, const char* what, int32_t& width) {
+  const auto found = options.find(option);
+  if (found == options.end()) return false;
+  width = integerOption(option, found->second);
+  std::cout << "Input " << what << ": " << width << std::endl;
+  return true;
+}
+
+// The parameters of the methods of the command line. The defaults are the
+// ones MD runs with when nothing is given (no inner cut, per-image threshold).
+struct methodParameters {
+  int32_t highWidth = -1;
+  int32_t lowWidth = -1;
+  float threshold = -1.0f;
+  bool fine = false;
+};
+
+// How each method settles its widths and threshold: each given or estimated,
+// with their lines in a fixed order whatever the order on the command line.
+void settlePeak(const optionMap& options, const stackReal<float>& stack, methodParameters& parameters) {
+  if (!givenWidth(options, "-wh", "high-pass width", parameters.highWidth)) {
+    parameters.highWidth = circleEstimatePeak(estimationStack(stack), parameters.fine);
+    std::cout << "Estimated high-pass width: " << parameters.highWidth << std::endl;
   }
 }
 
-imageReal<float> startingReference(const optionMap& options, const stackReal<float>& stack,
-                                   const methodSettings& settings) {
+// Once the widths are settled, a band that holds no frequency is refused
+// rather than run with nothing to measure.
+void settleShape(const optionMap& options, const stackReal<float>& stack, methodParameters& parameters) {
+  givenWidth(options, "-wh", "high-pass width", parameters.highWidth);
+  const auto threshold = options.find("-th");
+  if (threshold != options.end()) {
+    parameters.threshold = floatOption("-th", threshold->second);
+    std::cout << "Input threshold: " << static_cast<double>(parameters.threshold) << std::endl;
+  }
+  if (!givenWidth(options, "-wl", "low-pass width", parameters.lowWidth)) {
+    parameters.lowWidth =
+        circleEstimateShape(estimationStack(stack), parameters.highWidth, parameters.threshold, parameters.fine);
+    std::cout << "Estimated low-pass width: " << parameters.lowWidth << std::endl;
+  }
+  if (!bandHoldsFrequencies(stack.rows(), stack.cols(), parameters.lowWidth, parameters.highWidth))
+    throw baseException("Error: The Main Direction band between high-pass width " +
+                        std::to_string(parameters.highWidth) + " and low-pass width " +
+                        std::to_string(parameters.lowWidth) +
+                        " holds no frequency! Use -h to see commandline instructions.");
+}
+
+// DA takes no parameter.
+void settleNothing(const optionMap&, const stackReal<float>&, methodParameters&) {}
+
+// A method of -m: its text, how its parameters are settled, and its function
+// bound to them. The lookup of -m in this table is the one place that tells
+// the methods apart; the rest of the run takes the bound method.
+struct commandLineMethod {
+  const char* text;
+  void (*settle)(const optionMap& options, const stackReal<float>& stack, methodParameters& parameters);
+  boundMethod (*bind)(const methodParameters& parameters);
+};
+
+const commandLineMethod commandLineMethods[] = {
+    {"LM", settlePeak, [](const methodParameters& p) { return boundMethod::peak(alignPeak, p.highWidth, p.fine); }},
+    {"MD", settleShape,
+     [](const methodParameters& p) {
+       return boundMethod::shape(alignShape, p.lowWidth, p.highWidth, p.threshold, p.fine);
+     }},
+    {"DA", settleNothing, [](const methodParameters&) { return boundMethod::direct(alignFFTX); }},
+};
+
+const commandLineMethod& methodOf(const std::string& text) {
+  for (const commandLineMethod& method : commandLineMethods)
+    if (text == method.text) return method;
+  throw baseException("Error: Unsupported method type! Use -h to see commandline instructions.");
+}
+
+imageReal<float> startingReference(const optionMap& options, const stackReal<float>& stack, const boundMethod& method) {
   const auto found = options.find("-r");
   if (found == options.end() || found->second == "XMIPP") {
     const imageReal<float> centred = initReference(stack);
@@ -118,17 +132,7 @@ imageReal<float> startingReference(const optionMap& options, const stackReal<flo
     const double radius = static_cast<double>(centred.rows() / 2);
     return centred * circularMask(centred.shape, radius);
   }
-  if (found->second == "RFAA") {
-    switch (settings.kind) {
-      case methodKind::peak:
-        return reference(stack, peakMethod, settings.highWidth, settings.fine);
-      case methodKind::shape:
-        return reference(stack, shapeMethod, settings.lowWidth, settings.highWidth, settings.threshold, settings.fine);
-      case methodKind::direct:
-        break;
-    }
-    return reference(stack, directMethod);
-  }
+  if (found->second == "RFAA") return reference(stack, method);
   // Anything else names an MRC file; its first image is used as stored.
   mrcFile file;
   file.read(found->second);
@@ -158,37 +162,6 @@ std::vector<runFile> runInputs(const optionMap& options, const alignmentJob& job
   return inputs;
 }
 
-void refine(stackReal<float>& stack, imageReal<float>& ref, const methodSettings& settings, bool update) {
-  switch (settings.kind) {
-    case methodKind::peak:
-      refinement(stack, ref, peakMethod, settings.highWidth, settings.fine, update);
-      return;
-    case methodKind::shape:
-      refinement(stack, ref, shapeMethod, settings.lowWidth, settings.highWidth, settings.threshold, settings.fine,
-                 update);
-      return;
-    case methodKind::direct:
-      refinement(stack, ref, directMethod, update);
-      return;
-  }
-}
-
-void writeTable(const stackReal<float>& unaligned, const imageReal<float>& ref, const methodSettings& settings,
-                const std::vector<std::string>& names, const std::string& base) {
-  switch (settings.kind) {
-    case methodKind::peak:
-      outInfo(unaligned, ref, peakMethod, names, base, settings.highWidth, settings.fine);
-      return;
-    case methodKind::shape:
-      outInfo(unaligned, ref, shapeMethod, names, base, settings.lowWidth, settings.highWidth, settings.threshold,
-              settings.fine);
-      return;
-    case methodKind::direct:
-      outInfo(unaligned, ref, directMethod, names, base);
-      return;
-  }
-}
-
 }  // namespace
 
 int runAlignment(const optionMap& options, stackReal<float>& stack, const std::vector<std::string>& names,
@@ -197,12 +170,12 @@ int runAlignment(const optionMap& options, stackReal<float>& stack, const std::v
   const int64_t start = cpuMicroseconds();
 
   // Checked in this order: a bad -f is reported even when -m is bad too.
-  methodSettings settings;
-  settings.fine = trueFalseOption(options, "-f", false,
-                                  "Error: Unsupported fine search flag! Use -h to see commandline instructions.");
+  methodParameters parameters;
+  parameters.fine = trueFalseOption(options, "-f", false,
+                                    "Error: Unsupported fine search flag! Use -h to see commandline instructions.");
   const bool update =
       trueFalseOption(options, "-u", true, "Error: Unsupported update flag! Use -h to see commandline instructions.");
-  settings.kind = methodOf(methodText);
+  const commandLineMethod& chosen = methodOf(methodText);
 
   // Without images there is no reference to make and nothing to write; say so
   // rather than fail later on an index or a division by zero.
@@ -211,24 +184,20 @@ int runAlignment(const optionMap& options, stackReal<float>& stack, const std::v
   // input would only show it when the input is already lost.
   refuseClashingOutputs(runOutputs(job), runInputs(options, job));
 
-  settleParameters(options, stack, settings);
-  if (settings.kind == methodKind::shape &&
-      !bandHoldsFrequencies(stack.rows(), stack.cols(), settings.lowWidth, settings.highWidth))
-    throw baseException("Error: The Main Direction band between high-pass width " + std::to_string(settings.highWidth) +
-                        " and low-pass width " + std::to_string(settings.lowWidth) +
-                        " holds no frequency! Use -h to see commandline instructions.");
-  imageReal<float> ref = startingReference(options, stack, settings);
+  chosen.settle(options, stack, parameters);
+  const boundMethod method = chosen.bind(parameters);
+  imageReal<float> ref = startingReference(options, stack, method);
 
   // The table comes from a third alignment of the images as they were read.
   stackReal<float> unaligned;
   if (job.table) unaligned = stack;
 
-  refine(stack, ref, settings, update);
-  refine(stack, ref, settings, update);
+  refinement(stack, ref, method, update);
+  refinement(stack, ref, method, update);
   ref = stack.stackAvg();
 
   if (job.table) {
-    writeTable(unaligned, ref, settings, names, job.outputBase);
+    outInfo(unaligned, ref, method, names, job.outputBase);
     unaligned = stackReal<float>();
   }
 

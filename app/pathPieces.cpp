@@ -1,19 +1,8 @@
 #include "app/pathPieces.h"
 
-std::vector<std::string> pathPieces(const std::string& path) {
-  std::vector<std::string> pieces;
-  std::string::size_type start = 0;
-  while (start < path.size()) {
-    const std::string::size_type dot = path.find('.', start);
-    if (dot == std::string::npos) {
-      pieces.push_back(path.substr(start));
-      break;
-    }
-    pieces.push_back(path.substr(start, dot - start));
-    start = dot + 1;
-  }
-  return pieces;
-}
+#include "io/split.h"
+
+std::vector<std::string> pathPieces(const std::string& path) { return split(path, '.'); }
 
 std::string inputType(const std::string& path) {
   const std::vector<std::string> pieces = pathPieces(path);

@@ -15,6 +15,7 @@
 #include "align/directAlignment.h"
 #include "bench/syntheticStack.h"
 #include "core/allocatorTuning.h"
+#include "core/mathConstants.h"
 
 namespace {
 
@@ -41,7 +42,6 @@ alignmentCase makeCase(int32_t box) {
 // Ring lengths of one polar representation, as the rings are laid out: radii
 // rows/5 ... rows/2, 2 trunc(pi r) samples each.
 std::vector<int> ringLengths(int32_t box) {
-  constexpr double pi = 3.14159265358979323846;
   std::vector<int> lengths;
   for (int r = box / 5; r <= box / 2; ++r) lengths.push_back(2 * static_cast<int>(std::trunc(pi * r)));
   return lengths;

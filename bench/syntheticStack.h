@@ -12,6 +12,7 @@
 
 #include "align/phi.h"
 #include "core/imageReal.h"
+#include "core/mathConstants.h"
 #include "core/resample.h"
 #include "io/mrcFile.h"
 
@@ -67,7 +68,6 @@ public:
       : source(particleImage), engine(seed), noise(0.0f, static_cast<float>(noiseSd)) {}
 
   view next() {
-    constexpr double pi = 3.14159265358979323846;
     const double box = static_cast<double>(source.rows());
     const double angle = 360.0 * unit(engine);
     const double radius = box / 16.0 * std::sqrt(unit(engine));

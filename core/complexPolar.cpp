@@ -7,10 +7,9 @@
 #include "core/complexDataCheck.h"
 #include "core/complexNeighbours.h"
 #include "core/complexSampling.h"
+#include "core/mathConstants.h"
 
 namespace {
-
-constexpr double pi = 3.14159265358979323846;
 
 float halfDiagonal(float r2, float c2) {
   return static_cast<float>(std::sqrt(static_cast<double>(r2) * r2 + static_cast<double>(c2) * c2));

@@ -6,12 +6,7 @@
 #include "core/baseException.h"
 #include "core/complexDataCheck.h"
 #include "core/complexSampling.h"
-
-namespace {
-
-constexpr double pi = 3.14159265358979323846;
-
-}  // namespace
+#include "core/mathConstants.h"
 
 imageComplex warp(const imageComplex& image, const float m[3][3]) {
   checkComplexDataHoldsShape(image);

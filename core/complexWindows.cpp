@@ -8,10 +8,11 @@
 #include "core/baseException.h"
 #include "core/complexDataCheck.h"
 #include "core/extend2Image.h"
+#include "core/mathConstants.h"
 
 namespace {
 
-constexpr double twoPi = 2.0 * 3.14159265358979323846;
+constexpr double twoPi = 2.0 * pi;
 
 // Window positions and extension lengths are 32-bit; a longer side (possible
 // only in the 64-bit build) is refused rather than truncated.

@@ -10,10 +10,9 @@
 #include "core/fft.h"
 #include "core/imageComplex.h"
 #include "core/imageDataCheck.h"
+#include "core/mathConstants.h"
 
 namespace {
-
-constexpr double pi = 3.14159265358979323846;
 
 // Hann window over n samples: 0 at both ends, 1 in the middle for odd n.
 std::vector<double> hannWindow(int64_t n) {

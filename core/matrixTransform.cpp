@@ -4,10 +4,10 @@
 #include <cmath>
 
 #include "core/baseException.h"
+#include "core/mathConstants.h"
 
 namespace {
 
-constexpr double pi = 3.14159265358979323846;
 constexpr int32_t transformShape[2] = {3, 3};
 
 }  // namespace

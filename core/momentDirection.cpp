@@ -6,10 +6,9 @@
 
 #include "core/baseException.h"
 #include "core/imageDataCheck.h"
+#include "core/mathConstants.h"
 
 namespace {
-
-constexpr double pi = 3.14159265358979323846;
 
 struct momentWindow {
   int64_t firstRow;

@@ -8,10 +8,9 @@
 #include "core/fft.h"
 #include "core/imageDataCheck.h"
 #include "core/interpolation.h"
+#include "core/mathConstants.h"
 
 namespace {
-
-constexpr double pi = 3.14159265358979323846;
 
 // Bilinear value of ring sample k. Interior samples (nearly all of them) are
 // read directly with the table's index and fractions; the rest go through

@@ -7,10 +7,9 @@
 
 #include "core/baseException.h"
 #include "core/imageDataCheck.h"
+#include "core/mathConstants.h"
 
 namespace {
-
-constexpr double pi = 3.14159265358979323846;
 
 // Folds x into [0, period] with the result of the repeated single-precision
 // steps "while x < 0 add the period, then while x > period subtract it": a

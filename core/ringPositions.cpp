@@ -4,10 +4,9 @@
 #include <limits>
 
 #include "core/baseException.h"
+#include "core/mathConstants.h"
 
 namespace {
-
-constexpr double pi = 3.14159265358979323846;
 
 // The innermost ring has radius rows/5, which is 0 below 5 rows.
 constexpr sizeInt minPolarRows = 5;

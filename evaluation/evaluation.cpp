@@ -8,19 +8,18 @@
 
 #include "core/baseException.h"
 #include "core/correntropy.h"
+#include "core/mathConstants.h"
 #include "core/stackReal.h"
 #include "evaluation/evaluationInputs.h"
 
 namespace {
 
-constexpr double pi = 3.14159265358979323846;
-
 using table = std::vector<std::vector<float>>;
-using boundMethod = std::function<phi(const imageReal<float>& fixed, const imageReal<float>& moving)>;
+using methodCall = std::function<phi(const imageReal<float>& fixed, const imageReal<float>& moving)>;
 
-boundMethod bindMethod(alignMethod method) { return method; }
+methodCall bindMethod(alignMethod method) { return method; }
 
-boundMethod bindMethod(alignMethodWidth method, int32_t parameter) {
+methodCall bindMethod(alignMethodWidth method, int32_t parameter) {
   return [method, parameter](const imageReal<float>& fixed, const imageReal<float>& moving) {
     return method(fixed, moving, parameter);
   };
@@ -74,7 +73,7 @@ double alignmentError(float angle, float rowShift, float colShift, const phi& p)
 }
 
 // The error of every image, in image order.
-void referenceErrors(const referenceInputs& in, const boundMethod& method, const std::function<void(double)>& each) {
+void referenceErrors(const referenceInputs& in, const methodCall& method, const std::function<void(double)>& each) {
   for (sizeInt i = 0; i < in.data.count(); ++i) {
     const phi p = method(in.data.pieceGet(i), in.reference);
     const std::vector<float>& r = in.rows[static_cast<size_t>(i)];
@@ -83,7 +82,7 @@ void referenceErrors(const referenceInputs& in, const boundMethod& method, const
 }
 
 // The error of every pair, in pair order.
-void pairErrors(const pairInputs& in, const boundMethod& method, const std::function<void(double)>& each) {
+void pairErrors(const pairInputs& in, const methodCall& method, const std::function<void(double)>& each) {
   for (int64_t k = 0; k < in.pairs; ++k) {
     const imageReal<float> first = in.data.pieceGet(static_cast<sizeInt>(2 * k));
     const imageReal<float> second = in.data.pieceGet(static_cast<sizeInt>(2 * k + 1));
@@ -141,7 +140,7 @@ private:
 };
 
 void referenceMean(const std::string& dataPath, const std::string& tablePath, const std::string& referencePath,
-                   const boundMethod& method, std::ostream& out) {
+                   const methodCall& method, std::ostream& out) {
   const referenceInputs in = readReferenceInputs(dataPath, tablePath, referencePath);
   meanError mean;
   referenceErrors(in, method, [&mean](double error) { mean.add(error); });
@@ -149,21 +148,21 @@ void referenceMean(const std::string& dataPath, const std::string& tablePath, co
 }
 
 void referenceHist(const std::string& dataPath, const std::string& tablePath, const std::string& referencePath,
-                   const boundMethod& method, const std::string& outputPath) {
+                   const methodCall& method, const std::string& outputPath) {
   const referenceInputs in = readReferenceInputs(dataPath, tablePath, referencePath);
   histFile hist(outputPath);
   referenceErrors(in, method, [&hist](double error) { hist.put(error / 3.0); });
   hist.close();
 }
 
-void pairMean(const std::string& dataPath, const std::string& tablePath, const boundMethod& method, std::ostream& out) {
+void pairMean(const std::string& dataPath, const std::string& tablePath, const methodCall& method, std::ostream& out) {
   const pairInputs in = readPairInputs(dataPath, tablePath);
   meanError mean;
   pairErrors(in, method, [&mean](double error) { mean.add(error); });
   writeResult("PairParams error: ", mean.mean(), out);
 }
 
-void pairHist(const std::string& dataPath, const std::string& tablePath, const boundMethod& method,
+void pairHist(const std::string& dataPath, const std::string& tablePath, const methodCall& method,
               const std::string& outputPath) {
   const pairInputs in = readPairInputs(dataPath, tablePath);
   histFile hist(outputPath);

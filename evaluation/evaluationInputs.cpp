@@ -6,6 +6,7 @@
 
 #include "core/baseException.h"
 #include "io/mrcFile.h"
+#include "io/split.h"
 
 namespace {
 
@@ -43,17 +44,8 @@ float paramsValue(const std::string& field) {
 std::vector<float> paramsRow(const std::string& line) {
   std::vector<float> row;
   std::istringstream reader = classicReader();
-  const size_t n = line.size();
-  bool first = true;
-  size_t start = 0;
-  while (start < n) {
-    const size_t blank = line.find(' ', start);
-    const size_t end = blank == std::string::npos ? n : blank;
-    if (!first) row.push_back(fieldValue(reader, line.substr(start, end - start)));
-    first = false;
-    if (blank == std::string::npos) break;
-    start = blank + 1;
-  }
+  const std::vector<std::string> fields = split(line, ' ');
+  for (size_t k = 1; k < fields.size(); ++k) row.push_back(fieldValue(reader, fields[k]));
   return row;
 }
 

@@ -5,12 +5,12 @@
 
 #include "align/alignPower.h"
 #include "core/baseException.h"
+#include "core/mathConstants.h"
 #include "tests/align/alignTestImages.h"
 #include "tests/support/thrownMessage.h"
 
 namespace {
 
-constexpr double pi = 3.14159265358979323846;
 constexpr sizeInt side = 32;
 
 // cos(2 pi (k i / rows + l j / cols)): its spectrum is two points at the

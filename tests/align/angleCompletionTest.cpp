@@ -9,10 +9,10 @@
 
 #include "align/angleCompletion.h"
 #include "align/phi.h"
-#include "core/baseException.h"
 #include "core/correntropy.h"
 #include "core/resample.h"
 #include "tests/align/alignTestImages.h"
+#include "tests/support/thrownMessage.h"
 
 namespace {
 
@@ -165,9 +165,7 @@ TEST(angAll, refusesBadInput) {
       {[&] { angAll(1e300, x, x, false); }, "Error: Rotation angle is not a finite number!"},
   };
   for (const errorCase& c : cases) {
-    testing::internal::CaptureStderr();
-    EXPECT_THROW(c.call(), baseException);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), c.message + "\n");
+    EXPECT_EQ(thrownMessage(c.call), c.message + "\n");
   }
 }
 

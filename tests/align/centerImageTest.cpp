@@ -7,13 +7,12 @@
 #include <vector>
 
 #include "align/centerImage.h"
-#include "core/baseException.h"
 #include "core/circularMask.h"
+#include "core/mathConstants.h"
 #include "io/mrcFile.h"
+#include "tests/support/thrownMessage.h"
 
 namespace {
-
-constexpr double pi = 3.14159265358979323846;
 
 // Value v on rows r0..r1 and columns c0..c1, 0 elsewhere.
 imageReal<float> blockImage(sizeInt rows, sizeInt cols, sizeInt r0, sizeInt r1, sizeInt c0, sizeInt c1, float v) {
@@ -89,9 +88,7 @@ TEST(centerImage, zerosComeBackAsZeros) {
 TEST(centerImage, imagesTheEstimatesCannotTakeAreRefused) {
   const sizeInt shapes[][2] = {{4, 4}, {7, 8}, {8, 7}, {0, 0}};
   for (const auto& shape : shapes) {
-    testing::internal::CaptureStderr();
-    EXPECT_THROW(centerImage(imageReal<float>(shape[0], shape[1])), baseException);
-    EXPECT_EQ(testing::internal::GetCapturedStderr().rfind("Error: ", 0), 0u);
+    EXPECT_EQ(thrownMessage([&] { centerImage(imageReal<float>(shape[0], shape[1])); }).rfind("Error: ", 0), 0u);
   }
 }
 

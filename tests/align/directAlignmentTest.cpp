@@ -2,28 +2,20 @@
 
 #include <algorithm>
 #include <cmath>
-#include <functional>
 #include <string>
 #include <vector>
 
 #include "align/directAlignment.h"
 #include "align/phi.h"
-#include "core/baseException.h"
 #include "core/correntropy.h"
+#include "core/mathConstants.h"
 #include "core/resample.h"
 #include "core/sizeInt.h"
 #include "io/mrcFile.h"
 #include "tests/align/alignTestImages.h"
+#include "tests/support/thrownMessage.h"
 
 namespace {
-
-constexpr double pi = 3.14159265358979323846;
-
-void expectError(const std::function<void()>& call, const std::string& message) {
-  testing::internal::CaptureStderr();
-  EXPECT_THROW(call(), baseException);
-  EXPECT_EQ(testing::internal::GetCapturedStderr(), message + "\n");
-}
 
 // Largest absolute pixel difference.
 double maxDifference(const imageReal<float>& a, const imageReal<float>& b) {
@@ -110,8 +102,10 @@ TEST(alignFFTX, imageWithItselfIsTheIdentity) {
 }
 
 TEST(alignFFTX, imagesOfDifferentShapesAreRefused) {
-  expectError([] { alignFFTX(blobImage(64, 64), blobImage(64, 32)); }, "Error: Two images are not of the same shape!");
-  expectError([] { alignFFTX(blobImage(64, 64), blobImage(32, 64)); }, "Error: Two images are not of the same shape!");
+  EXPECT_EQ(thrownMessage([] { alignFFTX(blobImage(64, 64), blobImage(64, 32)); }),
+            "Error: Two images are not of the same shape!\n");
+  EXPECT_EQ(thrownMessage([] { alignFFTX(blobImage(64, 64), blobImage(32, 64)); }),
+            "Error: Two images are not of the same shape!\n");
 }
 
 TEST(runDirectChain, iterationsAngleReductionAndStoppingTest) {

@@ -6,9 +6,10 @@
 
 #include "align/angleCompletion.h"
 #include "align/localMaximum.h"
-#include "core/baseException.h"
+#include "core/mathConstants.h"
 #include "core/resample.h"
 #include "tests/align/alignTestImages.h"
+#include "tests/support/thrownMessage.h"
 
 namespace {
 
@@ -124,7 +125,6 @@ TEST(alignPeak, recoversAQuarterTurn) {
 // handed to the completion, up to the half turn it may add.
 imageReal<float> cosineImage(std::initializer_list<spike> waves) {
   imageReal<float> image(64, 64);
-  const double pi = 3.14159265358979323846;
   for (sizeInt i = 0; i < 64; ++i)
     for (sizeInt j = 0; j < 64; ++j) {
       double v = 10.0;
@@ -140,7 +140,7 @@ TEST(alignPeak, cutRadiusChoosesThePeak) {
   // Radius 4 (rows/15 for -1) cuts (0, 4) and (2, 3): directions 90 and 180.
   // Radius 3 keeps (2, 3) at atan2(2, -3). The built-in square of half-side
   // 3 (rows/20) cuts (2, 3) but not (0, 4): 180 and 180.
-  const double diagonal = std::atan2(2.0, -3.0) * 180.0 / 3.14159265358979323846;
+  const double diagonal = std::atan2(2.0, -3.0) * 180.0 / pi;
   struct radiusCase {
     const char* name;
     phi result;
@@ -176,9 +176,7 @@ TEST(alignPeak, refusesWhatItCannotHandle) {
        tooLarge},
   };
   for (const errorCase& c : cases) {
-    testing::internal::CaptureStderr();
-    EXPECT_THROW(c.call(), baseException);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), c.message + "\n");
+    EXPECT_EQ(thrownMessage(c.call), c.message + "\n");
   }
   // The largest radii that fit are accepted.
   EXPECT_NO_THROW(alignPeak(blobImage(64, 64), blobImage(64, 64), 31, false));

@@ -8,9 +8,9 @@
 #include "align/alignMethod.h"
 #include "align/localMaximum.h"
 #include "align/mainDirection.h"
-#include "core/baseException.h"
 #include "core/resample.h"
 #include "tests/align/alignTestImages.h"
+#include "tests/support/thrownMessage.h"
 
 namespace {
 
@@ -39,9 +39,7 @@ TEST(cornerThreshold, singlePrecisionMeanOfTheCornerBlock) {
 }
 
 TEST(cornerThreshold, blockPastTheColumnsIsRefused) {
-  testing::internal::CaptureStderr();
-  EXPECT_THROW(cornerThreshold(filled(20, 1, 1.0)), baseException);
-  EXPECT_EQ(testing::internal::GetCapturedStderr(), "Error: Index out of range!\n");
+  EXPECT_EQ(thrownMessage([&] { cornerThreshold(filled(20, 1, 1.0)); }), "Error: Index out of range!\n");
 }
 
 TEST(cutBand, keepsTheOpenBandAboveTheThreshold) {
@@ -209,9 +207,7 @@ TEST(alignShape, refusesWhatItCannotHandle) {
       {[] { alignShape(blobImage(32, 32), blobImage(32, 32)); }, tooLarge},
   };
   for (const errorCase& c : cases) {
-    testing::internal::CaptureStderr();
-    EXPECT_THROW(c.call(), baseException);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), c.message + "\n");
+    EXPECT_EQ(thrownMessage(c.call), c.message + "\n");
   }
   EXPECT_NO_THROW(alignShape(blobImage(32, 32), blobImage(32, 32), 16, -1, -1.0f, false));
 }

@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -14,6 +13,7 @@
 #include "core/correntropy.h"
 #include "tests/align/alignTestImages.h"
 #include "tests/align/recordingMethods.h"
+#include "tests/support/scratchFolderTest.h"
 
 namespace {
 
@@ -60,19 +60,12 @@ TEST(parameterRowTest, fieldsFollowTheNameInTableOrder) {
 const char* const tableHeader[] = {"# XMIPP_STAR_1 * ", "# ",       "data_noname", "loop_",  " _image",
                                    " _shiftX",          " _shiftY", " _anglePsi",  " _flip", " _maxCC"};
 
-// A fresh folder per test, removed afterwards.
-class outInfoTest : public testing::TestWithParam<methodForm> {
+class outInfoTest : public scratchFolderTest, public testing::WithParamInterface<methodForm> {
 protected:
   void SetUp() override {
-    std::string name = testing::UnitTest::GetInstance()->current_test_info()->name();
-    for (char& c : name)
-      if (c == '/') c = '_';
-    folder = fs::temp_directory_path() / ("outInfoTest_" + std::to_string(getpid()) + "_" + name);
-    fs::remove_all(folder);
-    fs::create_directories(folder);
-    base = (folder / "run").string();
+    scratchFolderTest::SetUp();
+    base = at("run");
   }
-  void TearDown() override { fs::remove_all(folder); }
 
   void runOutInfo(const stackReal<float>& stack, const imageReal<float>& ref, std::vector<std::string> names) {
     switch (GetParam()) {
@@ -87,7 +80,6 @@ protected:
     }
   }
 
-  fs::path folder;
   std::string base;
 };
 

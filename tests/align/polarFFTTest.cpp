@@ -4,12 +4,11 @@
 
 #include "align/polarFFT.h"
 #include "core/fft.h"
+#include "core/mathConstants.h"
 #include "core/resample.h"
 #include "tests/align/alignTestImages.h"
 
 namespace {
-
-constexpr double pi = 3.14159265358979323846;
 
 double hann(sizeInt k, sizeInt n) { return 0.5 - 0.5 * std::cos(2.0 * pi * static_cast<double>(k) / (n - 1)); }
 

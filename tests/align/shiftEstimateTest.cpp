@@ -3,16 +3,10 @@
 #include <string>
 
 #include "align/shiftEstimate.h"
-#include "core/baseException.h"
 #include "tests/align/alignTestImages.h"
+#include "tests/support/thrownMessage.h"
 
 namespace {
-
-void expectError(const std::string& message, void (*call)()) {
-  testing::internal::CaptureStderr();
-  EXPECT_THROW(call(), baseException);
-  EXPECT_EQ(testing::internal::GetCapturedStderr(), message + "\n");
-}
 
 TEST(shiftFFTX, imageWithItselfHasNoShift) {
   const imageReal<float> x = distinctImage(8, 8);
@@ -60,15 +54,15 @@ TEST(shiftFFTX, equalCorrelationPeaksTakeTheFirst) {
 }
 
 TEST(shiftFFTX, refusesImagesItCannotHandle) {
-  expectError("Error: Two images are not of the same shape!",
-              [] { shiftFFTX(distinctImage(8, 8), distinctImage(8, 6)); });
-  expectError("Error: Two images are not of the same shape!",
-              [] { shiftFFTX(distinctImage(8, 8), distinctImage(6, 8)); });
-  const char* sizeMessage = "Error: Shift estimation needs even row and column counts of at least 2!";
-  expectError(sizeMessage, [] { shiftFFTX(distinctImage(7, 8), distinctImage(7, 8)); });
-  expectError(sizeMessage, [] { shiftFFTX(distinctImage(8, 9), distinctImage(8, 9)); });
-  expectError(sizeMessage, [] { shiftFFTX(distinctImage(1, 8), distinctImage(1, 8)); });
-  expectError(sizeMessage, [] { shiftFFTX(distinctImage(0, 0), distinctImage(0, 0)); });
+  EXPECT_EQ(thrownMessage([] { shiftFFTX(distinctImage(8, 8), distinctImage(8, 6)); }),
+            "Error: Two images are not of the same shape!\n");
+  EXPECT_EQ(thrownMessage([] { shiftFFTX(distinctImage(8, 8), distinctImage(6, 8)); }),
+            "Error: Two images are not of the same shape!\n");
+  const std::string sizeMessage = "Error: Shift estimation needs even row and column counts of at least 2!\n";
+  EXPECT_EQ(thrownMessage([] { shiftFFTX(distinctImage(7, 8), distinctImage(7, 8)); }), sizeMessage);
+  EXPECT_EQ(thrownMessage([] { shiftFFTX(distinctImage(8, 9), distinctImage(8, 9)); }), sizeMessage);
+  EXPECT_EQ(thrownMessage([] { shiftFFTX(distinctImage(1, 8), distinctImage(1, 8)); }), sizeMessage);
+  EXPECT_EQ(thrownMessage([] { shiftFFTX(distinctImage(0, 0), distinctImage(0, 0)); }), sizeMessage);
 }
 
 }  // namespace

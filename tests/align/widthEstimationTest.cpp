@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "align/widthEstimation.h"
-#include "core/baseException.h"
 #include "core/resample.h"
 #include "tests/align/alignTestImages.h"
 #include "tests/align/recordingMethods.h"
+#include "tests/support/thrownMessage.h"
 
 namespace {
 
@@ -149,9 +149,7 @@ TEST(circleEstimate, refusals) {
        "Error: Shift estimation needs even row and column counts of at least 2!"},
   };
   for (const errorCase& c : cases) {
-    testing::internal::CaptureStderr();
-    EXPECT_THROW(c.call(), baseException);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), c.message + "\n");
+    EXPECT_EQ(thrownMessage(c.call), c.message + "\n");
   }
 }
 

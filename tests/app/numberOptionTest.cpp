@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "app/numberOption.h"
-#include "core/baseException.h"
+#include "tests/support/thrownMessage.h"
 
 namespace {
 
@@ -48,9 +48,7 @@ TEST(integerOption, refusesNoDigitsAndValuesBeyond32Bits) {
   };
   for (const refusalCase& c : cases) {
     SCOPED_TRACE(c.value);
-    testing::internal::CaptureStderr();
-    EXPECT_THROW(integerOption("-wl", c.value), baseException);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), c.message + helpTail);
+    EXPECT_EQ(thrownMessage([&] { integerOption("-wl", c.value); }), c.message + helpTail);
   }
 }
 
@@ -73,9 +71,7 @@ TEST(floatOption, refusesNoNumberOverflowAndUnderflow) {
   };
   for (const refusalCase& c : cases) {
     SCOPED_TRACE(c.value);
-    testing::internal::CaptureStderr();
-    EXPECT_THROW(floatOption("-th", c.value), baseException);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), c.message + helpTail);
+    EXPECT_EQ(thrownMessage([&] { floatOption("-th", c.value); }), c.message + helpTail);
   }
 }
 

@@ -8,6 +8,7 @@
 
 #include "core/arrayComplex.h"
 #include "core/arrayReal.h"
+#include "core/mathConstants.h"
 #include "tests/support/thrownMessage.h"
 
 namespace {
@@ -364,7 +365,7 @@ TEST(arrayComplexTest, BindBuildsFromMagnitudesAndPhases) {
   m.data[0] = 2.0;
   p.data[0] = 0.0;
   m.data[1] = 1.0;
-  p.data[1] = std::acos(-1.0) / 2;
+  p.data[1] = pi / 2;
   arrayComplex z = bind(m, p);
   EXPECT_EQ(z.data[0][0], 2.0);
   EXPECT_EQ(z.data[0][1], 0.0);

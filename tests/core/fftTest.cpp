@@ -14,6 +14,7 @@
 
 #include "core/baseException.h"
 #include "core/fft.h"
+#include "tests/support/thrownMessage.h"
 
 namespace {
 
@@ -563,9 +564,7 @@ TEST(fftTest, arrayLongerThan32BitsIsRefused) {
   // Only the size field claims 2^31 values; the check must come before any read.
   arrayReal<double> a(4);
   a.size = static_cast<sizeInt>(int64_t{1} << 31);
-  testing::internal::CaptureStderr();
-  EXPECT_THROW(fft(a), baseException);
-  EXPECT_EQ(testing::internal::GetCapturedStderr(), "Error: Size of FFT is too large!\n");
+  EXPECT_EQ(thrownMessage([&] { fft(a); }), "Error: Size of FFT is too large!\n");
   a.size = 4;
 }
 

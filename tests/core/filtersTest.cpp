@@ -11,11 +11,10 @@
 
 #include "core/filters.h"
 #include "core/imageReal.h"
+#include "core/mathConstants.h"
 #include "tests/support/thrownMessage.h"
 
 namespace {
-
-constexpr double pi = 3.14159265358979323846;
 
 // Deterministic, irregular values in about [-2, 2].
 template <typename T>

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 
+#include "core/mathConstants.h"
 #include "core/matrix.h"
 #include "core/matrixTransform.h"
 #include "tests/support/thrownMessage.h"
@@ -13,7 +14,7 @@ TEST(matrixTransformTest, AngleAndTranslation) {
   ASSERT_EQ(t.shape[0], 3);
   ASSERT_EQ(t.shape[1], 3);
   // t = 90 / 360 * 2 * pi is the double nearest pi / 2, whose cosine is not 0.
-  EXPECT_EQ(t.get(0, 0), std::cos(3.14159265358979323846 / 2));
+  EXPECT_EQ(t.get(0, 0), std::cos(pi / 2));
   EXPECT_NEAR(t.get(0, 0), 6.1e-17, 0.1e-17);
   EXPECT_EQ(t.get(0, 1), 1.0);
   EXPECT_EQ(t.get(1, 0), -1.0);

@@ -6,14 +6,13 @@
 #include <string>
 #include <vector>
 
-#include "core/baseException.h"
 #include "core/interpolation.h"
+#include "core/mathConstants.h"
 #include "core/polar.h"
 #include "core/resample.h"
+#include "tests/support/thrownMessage.h"
 
 namespace {
-
-constexpr double pi = 3.14159265358979323846;
 
 imageReal<float> blankImage(sizeInt rows, sizeInt cols) { return imageReal<float>(rows, cols); }
 
@@ -67,13 +66,6 @@ imageReal<float> quarterTurns(const imageReal<float>& in, int turns) {
       for (sizeInt j = 0; j < n; ++j) out.data.data[i * n + j] = from.data.data[j * n + (twoC - i) % n];
   }
   return out;
-}
-
-template <typename F>
-void expectError(F&& call, const std::string& message) {
-  testing::internal::CaptureStderr();
-  EXPECT_THROW(call(), baseException);
-  EXPECT_EQ(testing::internal::GetCapturedStderr(), message + "\n");
 }
 
 double circularDistance(double a, double b) {
@@ -143,9 +135,9 @@ TEST(polarTest, oneTableServesEveryImageOfItsShape) {
   ASSERT_EQ(shared.size, own.size);
   for (sizeInt k = 0; k < own.size; ++k) ASSERT_EQ(shared.data[k], own.data[k]) << k;
 
-  expectError([&] { polar(blankImage(64, 62), table); }, "Error: Two images are not of the same shape!");
-  expectError([&] { polarCorrelation(blankImage(66, 64), blankImage(66, 64), table); },
-              "Error: Two images are not of the same shape!");
+  EXPECT_EQ(thrownMessage([&] { polar(blankImage(64, 62), table); }), "Error: Two images are not of the same shape!\n");
+  EXPECT_EQ(thrownMessage([&] { polarCorrelation(blankImage(66, 64), blankImage(66, 64), table); }),
+            "Error: Two images are not of the same shape!\n");
 }
 
 TEST(polarTest, samplesRunCounterClockwiseFromTheColumnDirection) {
@@ -284,13 +276,13 @@ TEST(polarTest, getPolarRangesAndRefusals) {
   p.fftRings();
   EXPECT_TRUE(p.ringSpectra.empty());
 
-  expectError([&] { p.getPolar(image, -1, 3); }, "Error: Ring radii are out of range!");
+  EXPECT_EQ(thrownMessage([&] { p.getPolar(image, -1, 3); }), "Error: Ring radii are out of range!\n");
 
   // Radius 0 gives a ring without samples, which has no spectrum.
   polar centre;
   centre.getPolar(image, 0, 2);
   EXPECT_EQ(centre.rings[0].size, 0);
-  expectError([&] { centre.fftRings(); }, "Error: A ring without samples has no spectrum!");
+  EXPECT_EQ(thrownMessage([&] { centre.fftRings(); }), "Error: A ring without samples has no spectrum!\n");
 }
 
 TEST(polarTest, conjNegatesOnlyTheSpectra) {
@@ -370,12 +362,13 @@ TEST(polarTest, smallestImagesAreAcceptedOrRefused) {
     const imageReal<float> a = rampImage(s.rowsA, s.colsA, 1.0f, 3.0f);
     const imageReal<float> b = rampImage(s.rowsB, s.colsB, 2.0f, 1.0f);
     if (s.message != nullptr) {
-      expectError([&] { polarCorrelation(a, b); }, s.message);
+      EXPECT_EQ(thrownMessage([&] { polarCorrelation(a, b); }), std::string(s.message) + "\n");
     } else {
       EXPECT_EQ(polarCorrelation(a, b).size, s.length);
     }
   }
-  expectError([] { polar p(rampImage(4, 4, 1.0f, 1.0f)); }, "Error: Polar rings need an image of at least 5 rows!");
+  EXPECT_EQ(thrownMessage([] { polar p(rampImage(4, 4, 1.0f, 1.0f)); }),
+            "Error: Polar rings need an image of at least 5 rows!\n");
 }
 
 TEST(polarTest, bestAngleTakesTheFirstLargestValue) {

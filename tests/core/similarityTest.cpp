@@ -12,12 +12,11 @@
 #include "core/correntropy.h"
 #include "core/imageComplex.h"
 #include "core/imageReal.h"
+#include "core/mathConstants.h"
 #include "core/momentDirection.h"
 #include "tests/support/thrownMessage.h"
 
 namespace {
-
-constexpr double pi = 3.14159265358979323846;
 
 // Deterministic, irregular float values in about [-2, 2].
 imageReal<float> patternImage(sizeInt rows, sizeInt cols, int seed) {

@@ -12,6 +12,7 @@
 
 #include "align/phi.h"
 #include "core/baseException.h"
+#include "core/mathConstants.h"
 #include "core/minimalStandard.h"
 #include "core/stackReal.h"
 #include "evaluation/evaluation.h"
@@ -303,7 +304,7 @@ struct motion {
 };
 
 motion motionOf(const std::vector<float>& row) {
-  const double a = static_cast<double>(row[0]) * 3.14159265358979323846 / 180.0;
+  const double a = static_cast<double>(row[0]) * pi / 180.0;
   return motion{{{std::cos(a), -std::sin(a), row[1]}, {std::sin(a), std::cos(a), row[2]}}};
 }
 
@@ -318,7 +319,7 @@ phi composed(const std::vector<float>& fixedRow, const std::vector<float>& movin
   double c[2][3];
   for (int i = 0; i < 2; ++i)
     for (int j = 0; j < 3; ++j) c[i][j] = f.m[i][0] * inv[0][j] + f.m[i][1] * inv[1][j] + (j == 2 ? f.m[i][2] : 0.0);
-  return phi{std::atan2(c[1][0], c[0][0]) * 180.0 / 3.14159265358979323846, c[0][2], c[1][2]};
+  return phi{std::atan2(c[1][0], c[0][0]) * 180.0 / pi, c[0][2], c[1][2]};
 }
 
 // Returns the true alignment of the moving image onto the fixed one: row i

@@ -4,7 +4,6 @@
 // subnormals, through both the known-length and the pipe paths.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cmath>
 #include <cstdint>
@@ -20,6 +19,8 @@
 #include <vector>
 
 #include "io/mrcFile.h"
+#include "tests/support/scratchFolderTest.h"
+#include "tests/support/thrownMessage.h"
 
 namespace {
 
@@ -83,16 +84,8 @@ bytes plainFloats(int32_t n, uint32_t seed) {
   return b;
 }
 
-class mrcReadStatisticsTest : public testing::Test {
+class mrcReadStatisticsTest : public scratchFolderTest {
 protected:
-  void SetUp() override {
-    folder = fs::temp_directory_path() / ("mrcReadStatisticsTest_" + std::to_string(getpid()) + "_" +
-                                          testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(folder);
-    fs::create_directories(folder);
-  }
-  void TearDown() override { fs::remove_all(folder); }
-
   std::string put(const std::string& name, const bytes& header, const bytes& data) const {
     const std::string path = (folder / name).string();
     std::ofstream out(path, std::ios::binary);
@@ -121,8 +114,6 @@ protected:
                           sizeof(float) * static_cast<size_t>(want.dataReal.data.size)),
               0);
   }
-
-  fs::path folder;
 };
 
 TEST_F(mrcReadStatisticsTest, readPathGivesTheBitsOfUpdateInEveryMode) {
@@ -194,9 +185,7 @@ TEST_F(mrcReadStatisticsTest, truncatedFileLeavesTheStatisticsAsRead) {
   data.resize(data.size() - 2);
   const std::string path = put("short.mrc", headerFor(n, 2), data);
   mrcFile m;
-  testing::internal::CaptureStderr();
-  EXPECT_THROW(m.read(path), baseException);
-  EXPECT_EQ(testing::internal::GetCapturedStderr(), "Error: MRC file " + path + " is truncated!\n");
+  EXPECT_EQ(thrownMessage([&] { m.read(path); }), "Error: MRC file " + path + " is truncated!\n");
   EXPECT_EQ(m.header.dmin, 123.0f);
   EXPECT_EQ(m.header.dmax, 456.0f);
   EXPECT_EQ(m.header.dmean, 789.0f);

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "core/baseException.h"
 #include "io/xmd.h"
 #include "tests/support/scratchFolderTest.h"
+#include "tests/support/thrownMessage.h"
 
 namespace {
 
@@ -56,21 +56,6 @@ std::string readFile(const std::string& path) {
 
 float firstValue(const stackReal<float>& stack, int64_t image) {
   return stack.data.data[image * stack.shape[1] * stack.shape[2]];
-}
-
-// Runs f, expects a baseException, and returns what reached standard error.
-template <typename F>
-std::string refusal(F f) {
-  testing::internal::CaptureStderr();
-  bool thrown = false;
-  try {
-    f();
-  } catch (const baseException&) {
-    thrown = true;
-  }
-  const std::string err = testing::internal::GetCapturedStderr();
-  EXPECT_TRUE(thrown) << "no baseException";
-  return err;
 }
 
 TEST(zfill, padsToWidth) {
@@ -144,7 +129,7 @@ TEST_F(xmdTest, numbersOutsideTheFileAreRefused) {
   for (const std::string& number : numbers) {
     std::vector<std::string> names;
     const std::string list = writeList("1@" + at("s.mrcs") + "\n" + number + "@" + at("s.mrcs") + "\n");
-    EXPECT_EQ(refusal([&] { readXMD(list, names); }), "Error: Index out of range!\n") << number;
+    EXPECT_EQ(thrownMessage([&] { readXMD(list, names); }), "Error: Index out of range!\n") << number;
   }
 }
 
@@ -184,7 +169,7 @@ TEST_F(xmdTest, pathOpenedKeepsAllButOneTrailingBlank) {
   for (const auto& c : cases) {
     std::vector<std::string> names;
     const std::string list = writeList("1@" + c.pathText + "\n");
-    EXPECT_EQ(refusal([&] { readXMD(list, names); }), "Error: Unable to read MRC file of " + c.opened + "!\n");
+    EXPECT_EQ(thrownMessage([&] { readXMD(list, names); }), "Error: Unable to read MRC file of " + c.opened + "!\n");
     EXPECT_EQ(names, (std::vector<std::string>{"1@" + c.pathText}));
   }
 }
@@ -194,10 +179,10 @@ TEST_F(xmdTest, filesAreReadInByteOrderOfTheirPaths) {
   // list order. "B" (0x42) sorts before "a" (0x61).
   std::vector<std::string> names;
   const std::string list = writeList("1@" + at("b.mrcs") + "\n1@" + at("a.mrcs") + "\n1@" + at("B.mrcs") + "\n");
-  EXPECT_EQ(refusal([&] { readXMD(list, names); }), "Error: Unable to read MRC file of " + at("B.mrcs") + "!\n");
+  EXPECT_EQ(thrownMessage([&] { readXMD(list, names); }), "Error: Unable to read MRC file of " + at("B.mrcs") + "!\n");
 
   writeMrc(at("B.mrcs"), 1, 2, 2);
-  EXPECT_EQ(refusal([&] { readXMD(list, names); }), "Error: Unable to read MRC file of " + at("a.mrcs") + "!\n");
+  EXPECT_EQ(thrownMessage([&] { readXMD(list, names); }), "Error: Unable to read MRC file of " + at("a.mrcs") + "!\n");
 }
 
 TEST_F(xmdTest, firstNonImageLineEndsTheList) {
@@ -244,12 +229,12 @@ TEST_F(xmdTest, imagesOfDifferentSizesAreRefusedAfterBothFilesAreRead) {
   writeMrc(at("b.mrcs"), 1, 2, 4);
   std::vector<std::string> names;
   const std::string list = writeList("1@" + at("a.mrcs") + "\n1@" + at("b.mrcs") + "\n");
-  EXPECT_EQ(refusal([&] { readXMD(list, names); }), "Error: Images in stackReal are not of the same shape!\n");
+  EXPECT_EQ(thrownMessage([&] { readXMD(list, names); }), "Error: Images in stackReal are not of the same shape!\n");
 
   // A bad number after a missing file: the missing file is reported first,
   // because every file is read before any image is taken.
   const std::string late = writeList("0@" + at("a.mrcs") + "\n1@" + at("c.mrcs") + "\n");
-  EXPECT_EQ(refusal([&] { readXMD(late, names); }), "Error: Unable to read MRC file of " + at("c.mrcs") + "!\n");
+  EXPECT_EQ(thrownMessage([&] { readXMD(late, names); }), "Error: Unable to read MRC file of " + at("c.mrcs") + "!\n");
 }
 
 TEST_F(xmdTest, unreadableListIsRefused) {
@@ -257,7 +242,7 @@ TEST_F(xmdTest, unreadableListIsRefused) {
   const std::string paths[] = {at("none.xmd"), at("folder.xmd")};
   for (const std::string& path : paths) {
     std::vector<std::string> names;
-    EXPECT_EQ(refusal([&] { readXMD(path, names); }), "Error: Unable to open txt file!\n") << path;
+    EXPECT_EQ(thrownMessage([&] { readXMD(path, names); }), "Error: Unable to open txt file!\n") << path;
   }
 }
 
@@ -287,7 +272,7 @@ TEST_F(xmdTest, tableThatCannotBeCreatedIsReported) {
   fs::create_directory(at("taken_alignment.xmd"));  // a folder where the table should go
   const std::string bases[] = {at("no/such/folder/out"), at("taken")};
   for (const std::string& base : bases)
-    EXPECT_EQ(refusal([&] { writeXMD({"row"}, base); }),
+    EXPECT_EQ(thrownMessage([&] { writeXMD({"row"}, base); }),
               "Error: Unable to write XMD file of " + base + "_alignment.xmd!\n");
 }
 
@@ -295,7 +280,7 @@ TEST_F(xmdTest, tableThatCannotBeWrittenIsReported) {
   if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full on this system";
   // The table's name leads to a device on which every write fails.
   fs::create_symlink("/dev/full", at("full_alignment.xmd"));
-  EXPECT_EQ(refusal([&] { writeXMD({}, at("full")); }),
+  EXPECT_EQ(thrownMessage([&] { writeXMD({}, at("full")); }),
             "Error: Unable to write XMD file of " + at("full") + "_alignment.xmd!\n");
 }
 

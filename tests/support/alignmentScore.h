@@ -17,13 +17,14 @@
 #include <vector>
 
 #include "align/phi.h"
+#include "core/mathConstants.h"
 
 namespace alignmentScore {
 
 // p after t: turn by t.angle, move by t's shift, turn by p.angle, move by p's
 // shift, as one turn and one move.
 inline phi composed(const phi& p, const phi& t) {
-  const double a = p.angle * 3.14159265358979323846 / 180.0;
+  const double a = p.angle * pi / 180.0;
   const double row = t.rowShift * std::cos(a) - t.colShift * std::sin(a) + p.rowShift;
   const double col = t.rowShift * std::sin(a) + t.colShift * std::cos(a) + p.colShift;
   return phi{p.angle + t.angle, row, col};
@@ -52,7 +53,7 @@ inline phi meanNear(const std::vector<phi>& all, const phi& offset, double maxAn
   int n = 0;
   for (const phi& c : all) {
     if (!near(c, offset, maxAngle, maxShift)) continue;
-    const double a = c.angle * 3.14159265358979323846 / 180.0;
+    const double a = c.angle * pi / 180.0;
     x += std::cos(a);
     y += std::sin(a);
     row += c.rowShift;
@@ -60,7 +61,7 @@ inline phi meanNear(const std::vector<phi>& all, const phi& offset, double maxAn
     ++n;
   }
   if (n == 0) return offset;
-  return phi{std::atan2(y, x) * 180.0 / 3.14159265358979323846, row / n, col / n};
+  return phi{std::atan2(y, x) * 180.0 / pi, row / n, col / n};
 }
 
 // Share of images within maxAngle degrees and maxShift pixels (a distance)

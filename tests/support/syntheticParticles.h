@@ -17,13 +17,12 @@
 
 #include "align/phi.h"
 #include "core/imageReal.h"
+#include "core/mathConstants.h"
 #include "core/sizeInt.h"
 #include "core/stackReal.h"
 #include "io/mrcFile.h"
 
 namespace syntheticParticles {
-
-constexpr double pi = 3.14159265358979323846;
 
 // Cubic B-spline interpolation of an image with zero outside it, the
 // resampling the sample was made with: the image is first turned into spline
