@@ -54,8 +54,8 @@ private:
 polar::polar(const imageReal<float>& image) : polar(image, makeRingPositions(image.shape[0], image.shape[1])) {}
 
 polar::polar(const imageReal<float>& image, const ringPositions& positions) {
-  if (positions.rows != image.shape[0] || positions.cols != image.shape[1] ||
-      positions.rMin != static_cast<int32_t>(image.shape[0] / 5) ||
+  // getPolar checks the shape; these are the radii of another row count.
+  if (positions.rMin != static_cast<int32_t>(image.shape[0] / 5) ||
       positions.rMax != static_cast<int32_t>(image.shape[0] / 2))
     throw baseException("Error: Two images are not of the same shape!");
   getPolar(image, positions);
@@ -74,14 +74,14 @@ void polar::getPolar(const imageReal<float>& image, const ringPositions& positio
   if (positions.rows != image.shape[0] || positions.cols != image.shape[1])
     throw baseException("Error: Two images are not of the same shape!");
   const ringSampler sampler(image, positions);
-  // Room for every ring at once: growing the vector would copy the rings.
+  // Room for every ring at once, each made in place: growing the vector, or
+  // moving a ring into it, would allocate again.
   rings.reserve(rings.size() + static_cast<size_t>(count));
   for (int32_t k = 0; k < count; ++k) {
     const sizeInt begin = positions.first[static_cast<size_t>(k)];
     const sizeInt n = positions.first[static_cast<size_t>(k) + 1] - begin;
-    arrayReal<double> ring(n);
+    arrayReal<double>& ring = rings.emplace_back(n);
     for (sizeInt i = 0; i < n; ++i) ring.data[i] = sampler.at(static_cast<size_t>(begin + i));
-    rings.push_back(std::move(ring));
     radii.data[k] = static_cast<double>(static_cast<int64_t>(positions.rMin) + k);
   }
 }

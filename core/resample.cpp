@@ -95,17 +95,7 @@ public:
     c = foldPosition(c, colPeriod);
     const int64_t i0 = lowerIndex(r, rows);
     const int64_t j0 = lowerIndex(c, cols);
-    const float fr = r - static_cast<float>(i0);
-    const float fc = c - static_cast<float>(j0);
-    const T* top = values + i0 * cols + j0;
-    const T* bottom = top + cols;
-    const float p00 = static_cast<float>(top[0]);
-    const float p01 = static_cast<float>(top[1]);
-    const float p10 = static_cast<float>(bottom[0]);
-    const float p11 = static_cast<float>(bottom[1]);
-    const float a = (p10 - p00) * fr + p00;
-    const float b = (p11 - p01) * fr + p01;
-    return (b - a) * fc + a;
+    return blend(values + i0 * cols + j0, r - static_cast<float>(i0), c - static_cast<float>(j0));
   }
 
   // Columns first ... end - 1 of one destination row whose source positions
@@ -113,7 +103,7 @@ public:
   // they are: the same values as at(), computed in separate passes so that
   // the positions, indices and fractions are vectorised; only the reads of
   // the four neighbours stay one by one.
-  void insideRun(const rowLine& u, const rowLine& v, int64_t first, int64_t end, T* line, runScratch& s) const {
+  void sampleRun(const rowLine& u, const rowLine& v, int64_t first, int64_t end, T* line, runScratch& s) const {
     if (first >= end) return;
     const int32_t n = static_cast<int32_t>(end - first);
     const int32_t start = static_cast<int32_t>(first);
@@ -141,22 +131,27 @@ public:
       fc[k] = c[k] - static_cast<float>(j0[k]);
     }
     T* to = line + first;
-    for (int32_t k = 0; k < n; ++k) {
-      const T* p = values + static_cast<int64_t>(i0[k]) * cols + j0[k];
-      const float p00 = static_cast<float>(p[0]);
-      const float p01 = static_cast<float>(p[1]);
-      const float p10 = static_cast<float>(p[cols]);
-      const float p11 = static_cast<float>(p[cols + 1]);
-      const float a = (p10 - p00) * fr[k] + p00;
-      const float b = (p11 - p01) * fr[k] + p01;
-      to[k] = static_cast<T>((b - a) * fc[k] + a);
-    }
+    for (int32_t k = 0; k < n; ++k)
+      to[k] = static_cast<T>(blend(values + static_cast<int64_t>(i0[k]) * cols + j0[k], fr[k], fc[k]));
   }
 
   float rowLimit() const { return rowPeriod; }
   float colLimit() const { return colPeriod; }
 
 private:
+  // Bilinear value from the upper-left neighbour and the two fractions, in
+  // single precision.
+  float blend(const T* top, float fr, float fc) const {
+    const T* bottom = top + cols;
+    const float p00 = static_cast<float>(top[0]);
+    const float p01 = static_cast<float>(top[1]);
+    const float p10 = static_cast<float>(bottom[0]);
+    const float p11 = static_cast<float>(bottom[1]);
+    const float a = (p10 - p00) * fr + p00;
+    const float b = (p11 - p01) * fr + p01;
+    return (b - a) * fc + a;
+  }
+
   const T* values;
   int64_t rows;
   int64_t cols;
@@ -165,7 +160,7 @@ private:
 };
 
 // Every rounding step of rowLine::at is monotonic in j, so the columns whose
-// coordinate lies in [0, period] form one run. insideRun returns its first
+// coordinate lies in [0, period] form one run. unfoldedRun returns its first
 // column and one past its last (an empty run has first >= end): each end is
 // where a monotonic condition turns true, searched from the column where the
 // exact line crosses its bound. The caller checks both ends again before
@@ -197,7 +192,7 @@ double crossing(const rowLine& line, float x) {
          static_cast<double>(line.step);
 }
 
-columnRun insideRun(const rowLine& line, float period, int64_t count) {
+columnRun unfoldedRun(const rowLine& line, float period, int64_t count) {
   if (line.step == 0.0f) {
     const bool inside = line.inside(0, period);
     return {0, inside ? count : 0};
@@ -282,8 +277,8 @@ imageReal<T> warp(const imageReal<T>& image, const float m[3][3]) {
     const rowLine v{vRow * fi, vCol, vOffset};
     T* line = out + i * cols;
     // Most of a row reads inside the image: that run skips the folding.
-    const columnRun uRun = insideRun(u, sampler.rowLimit(), cols);
-    const columnRun vRun = insideRun(v, sampler.colLimit(), cols);
+    const columnRun uRun = unfoldedRun(u, sampler.rowLimit(), cols);
+    const columnRun vRun = unfoldedRun(v, sampler.colLimit(), cols);
     int64_t first = std::max(uRun.first, vRun.first);
     int64_t end = std::min(uRun.end, vRun.end);
     // Positions are then exact in single precision and their indices fit 32
@@ -294,7 +289,7 @@ imageReal<T> warp(const imageReal<T>& image, const float m[3][3]) {
       end = 0;
     }
     for (int64_t j = 0; j < first; ++j) line[j] = static_cast<T>(sampler.at(u.at(j), v.at(j)));
-    sampler.insideRun(u, v, first, end, line, scratch);
+    sampler.sampleRun(u, v, first, end, line, scratch);
     for (int64_t j = std::max(first, end); j < cols; ++j) line[j] = static_cast<T>(sampler.at(u.at(j), v.at(j)));
   }
   return result;
