@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include "core/baseException.h"
+#include "io/wholeFile.h"
 
 namespace {
 
@@ -23,7 +24,12 @@ void splitPath(const std::string& path, std::string& folder, std::string& name) 
 
 }  // namespace
 
-bool sameFile(const std::string& a, const std::string& b) {
+bool sameFile(const std::string& pathA, const std::string& pathB) {
+  if (pathA == pathB) return true;
+  // Writing goes through links, and a dangling link names the file that
+  // writing it would make: compare where each path really lands.
+  const std::string a = writtenPath(pathA);
+  const std::string b = writtenPath(pathB);
   if (a == b) return true;
   struct stat infoA {};
   struct stat infoB {};

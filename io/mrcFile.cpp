@@ -401,12 +401,7 @@ void mrcFile::write(std::ostream& stream) {
   }
 }
 
-void mrcFile::write(const std::string& path) {
-  const auto refuse = [&path]() { throw baseException("Error: Unable to write MRC file of " + path + "!"); };
-  std::ofstream file(path, std::ios::out | std::ios::binary | std::ios::trunc);
-  if (!file) refuse();
-  write(file);
-  // Closing flushes the last block: a full disk may only show here.
-  file.close();
-  if (!file) refuse();
+void mrcFile::write(const std::string& path, const wholeFileOptions& options) {
+  if (!writeWholeFile(path, options, [this](std::ostream& stream) { write(stream); }))
+    throw baseException("Error: Unable to write MRC file of " + path + "!");
 }

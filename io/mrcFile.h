@@ -12,6 +12,7 @@
 #include "core/stackComplex.h"
 #include "core/stackReal.h"
 #include "io/mrcHeader.h"
+#include "io/wholeFile.h"
 
 // An MRC file in memory: its header and its data, held as a real stack
 // (modes 0, 1, 2 and 6 are read into 32-bit floats) or a complex one. The
@@ -52,9 +53,10 @@ public:
   // Writes header and data. A stream that fails stops the writing and keeps
   // its failed state for the caller to test.
   void write(std::ostream& stream);
-  // Opens (truncating), writes and closes the file; a failure at any of these
-  // steps is an error, and whatever was written stays.
-  void write(const std::string& path);
+  // Writes the file whole or not at all (see writeWholeFile): a failure at
+  // any step is an error and leaves the path as it was. The default suits the
+  // files a user names: links followed, the file synced to the disk.
+  void write(const std::string& path, const wholeFileOptions& options = wholeFileOptions());
 
   // Permutes n values in place: position k receives the value that stood at
   // position order[k]. An order entry outside 0..n-1 is refused before

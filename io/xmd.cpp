@@ -11,6 +11,7 @@
 #include "core/imageReal.h"
 #include "io/mrcFile.h"
 #include "io/split.h"
+#include "io/wholeFile.h"
 
 namespace {
 
@@ -110,17 +111,20 @@ void writeXMD(const std::vector<std::string>& rows, const std::string& base) {
   static const char* const header[] = {"# XMIPP_STAR_1 * ", "# ",       "data_noname", "loop_",  " _image",
                                        " _shiftX",          " _shiftY", " _anglePsi",  " _flip", " _maxCC"};
   const std::string fileName = base + "_alignment.xmd";
-  std::ofstream out(fileName, std::ios::out | std::ios::trunc);
-  // A table that cannot be written is reported instead of being lost.
-  const auto refuse = [&fileName]() { throw baseException("Error: Unable to write XMD file of " + fileName + "!"); };
-  if (!out.is_open()) refuse();
-  const auto putLine = [&](const std::string& line) {
-    out << line << '\n';
-    out.flush();
-    if (!out) refuse();
+  // Each line goes to the file as it is written; the first that fails stops
+  // the writing, and the table that stood there stays.
+  const auto writeLines = [&rows](std::ostream& out) {
+    const auto putLine = [&out](const std::string& line) {
+      out << line << '\n';
+      out.flush();
+      return static_cast<bool>(out);
+    };
+    for (const char* line : header)
+      if (!putLine(line)) return;
+    for (const std::string& row : rows)
+      if (!putLine(row)) return;
   };
-  for (const char* line : header) putLine(line);
-  for (const std::string& row : rows) putLine(row);
-  out.close();
-  if (out.fail()) refuse();
+  // A table that cannot be written is reported instead of being lost.
+  if (!writeWholeFile(fileName, wholeFileOptions(), writeLines))
+    throw baseException("Error: Unable to write XMD file of " + fileName + "!");
 }

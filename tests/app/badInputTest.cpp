@@ -11,12 +11,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <csignal>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/sizeInt.h"
@@ -429,6 +431,11 @@ void writeGuardedInputs(const scratchFolder& folder) {
   put("infinity.mrcs", mrcBytes(side, side, 1, 2).floats(side * side).valueAt(0, -INFINITY));
   put("lastValue.mrcs", mrcBytes(side, side, goodCount, 2).floats(values).valueAt(values - 1, INFINITY));
   writeImageList(folder / "nanList.xmd", {"1@good.mrcs", "2@nan.mrcs"});
+  // Outputs of one run linked to each other before any of them exists.
+  std::filesystem::create_symlink("s_ref.mrcs", folder / "s.mrcs");
+  std::filesystem::create_symlink("t.mrcs", folder / "t_ref.mrcs");
+  std::filesystem::create_symlink("u_ref.mrcs", folder / "u_alignment.xmd");
+  std::filesystem::create_symlink("v_alignment.xmd", folder / "v.mrcs");
 }
 
 // Refused before anything is written: an output that would replace an input
@@ -445,6 +452,7 @@ TEST(badInput, refusalsBeforeAnyWorkLeaveEveryFileAsItWas) {
   const std::string band = "Error: The Main Direction band between high-pass width ";
   const std::string noFrequency = " holds no frequency!" + helpTail;
   const std::string notFinite = " holds a value that is not a finite number!";
+  const std::string oneFile = " would be one file!" + helpTail;
   const std::vector<badInputCase> cases = {
       {"outputIsInput",
        da("good.mrcs", "good.mrcs"),
@@ -479,6 +487,23 @@ TEST(badInput, refusalsBeforeAnyWorkLeaveEveryFileAsItWas) {
        da("good.mrcs", "./_ref.mrcs"),
        {},
        "Error: The final reference _ref.mrcs and the aligned stack ./_ref.mrcs would be one file!" + helpTail},
+      // Dangling links: compared where writing them would land.
+      {"stackLinksToReference",
+       da("good.mrcs", "s.mrcs"),
+       {},
+       "Error: The final reference s_ref.mrcs and the aligned stack s.mrcs" + oneFile},
+      {"referenceLinksToStack",
+       da("good.mrcs", "t.mrcs"),
+       {},
+       "Error: The final reference t_ref.mrcs and the aligned stack t.mrcs" + oneFile},
+      {"tableLinksToReference",
+       da("good.mrcs", "u.mrcs", {"-x", "True"}),
+       {},
+       "Error: The parameter table u_alignment.xmd and the final reference u_ref.mrcs" + oneFile},
+      {"stackLinksToTable",
+       da("good.mrcs", "v.mrcs", {"-x", "True"}),
+       {},
+       "Error: The parameter table v_alignment.xmd and the aligned stack v.mrcs" + oneFile},
       {"nanEstimate", command("nan.mrcs", "out.mrcs", "-e", "MD"), {}, "Error: Image 2 of nan.mrcs" + notFinite},
       {"nanAlign", da("nan.mrcs", "out.mrcs"), {}, "Error: Image 2 of nan.mrcs" + notFinite},
       {"lastValueInfinite", da("lastValue.mrcs", "out.mrcs"), {}, "Error: Image 3 of lastValue.mrcs" + notFinite},
@@ -524,10 +549,130 @@ TEST(badInput, refusalsBeforeAnyWorkLeaveEveryFileAsItWas) {
     expectCase(c, runBinary(QORV_PROGRAM_PATH, c.args, folder.path()));
     EXPECT_EQ(snapshot(folder), before);
   }
+  for (const char* link : {"s.mrcs", "t_ref.mrcs", "u_alignment.xmd", "v.mrcs"})
+    EXPECT_TRUE(std::filesystem::is_symlink(folder / link)) << link;
   // Bands that hold some frequency run: 1 < d^2 < 4 keeps d^2 = 2.
   const badInputCase narrow = {
       "narrowBand", md({"-wl", "2", "-wh", "1"}), {"Input high-pass width: 1", "Input low-pass width: 2"}, ""};
   expectCase(narrow, runBinary(QORV_PROGRAM_PATH, narrow.args, folder.path()));
+}
+
+// Hidden names: the temporary files a write makes beside its output.
+std::vector<std::string> hiddenFiles(const scratchFolder& folder) {
+  std::vector<std::string> hidden;
+  for (const std::string& name : folder.files())
+    if (name[0] == '.') hidden.push_back(name);
+  return hidden;
+}
+
+// A run that cannot finish its writes (a full disk, made by the file-size
+// limit; or ended by the limit's signal): every output path holds the earlier
+// run's whole file or this run's, the outputs written before the failure are
+// this run's, and no temporary file is left.
+TEST(badInput, aRunThatCannotFinishItsWritesLeavesEachOutputWhole) {
+  const std::vector<std::string> outputs = {"out_alignment.xmd", "out_ref.mrcs", "out.mrcs"};
+  const auto lm = [](const char* in) { return command(in, "out.mrcs", "-m", "LM", {"-wh", "3", "-x", "True"}); };
+  const auto prepared = [&](const scratchFolder& folder) {
+    writeInputs(folder);
+    writeBytes(folder / "long.mrcs", mrcBytes(side, side, 40, 2).floats(int64_t(side) * side * 40).b);
+    const capturedRun earlier = runBinary(QORV_PROGRAM_PATH, lm("good.mrcs"), folder.path());
+    EXPECT_EQ(earlier.status, 0) << earlier.err;
+    std::map<std::string, std::string> files;
+    for (const std::string& name : outputs) files[name] = readText(folder / name);
+    return files;
+  };
+  // This run's files, as an unhindered run writes them.
+  scratchFolder unhindered;
+  prepared(unhindered);
+  ASSERT_EQ(runBinary(QORV_PROGRAM_PATH, lm("long.mrcs"), unhindered.path()).status, 0);
+  const std::string printed = "Input path: long.mrcs\nOutput path: out.mrcs\nInput high-pass width: 3\n";
+
+  struct limitCase {
+    const char* name;
+    runLimits limits;
+    int status;
+    std::string err;
+    size_t newOutputs;  // how many of the outputs, in writing order, are this run's
+  };
+  // The stack takes 41 KiB, the table about 3 KiB, the reference 2 KiB.
+  const std::vector<limitCase> cases = {
+      {"tableDoesNotFit", {1500, true}, 1, "Error: Unable to write XMD file of out_alignment.xmd!\n", 0},
+      {"stackDoesNotFit", {16384, true}, 1, "Error: Unable to write MRC file of out.mrcs!\n", 2},
+      {"endedByTheSizeSignal", {16384, false}, 128 + SIGXFSZ, "", 2},
+  };
+  for (const limitCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    scratchFolder folder;
+    const std::map<std::string, std::string> earlier = prepared(folder);
+    const capturedRun run = runBinary(QORV_PROGRAM_PATH, lm("long.mrcs"), folder.path(), "", c.limits);
+    EXPECT_EQ(run.status, c.status);
+    EXPECT_EQ(run.out, printed);
+    EXPECT_EQ(run.err, c.err);
+    for (size_t k = 0; k < outputs.size(); ++k) {
+      SCOPED_TRACE(outputs[k]);
+      const std::string now = readText(folder / outputs[k]);
+      EXPECT_EQ(now, k < c.newOutputs ? readText(unhindered / outputs[k]) : earlier.at(outputs[k]));
+    }
+    EXPECT_EQ(hiddenFiles(folder), std::vector<std::string>());
+  }
+}
+
+// Outputs that are links, FIFOs, folders or protected files: a link is
+// written at its target and stays; a FIFO is written into; a folder fails
+// with the write message after the outputs before it; a replaced file keeps
+// its permission bits.
+TEST(badInput, outputsThatAreLinksFifosFoldersOrProtectedFiles) {
+  scratchFolder folder;
+  writeInputs(folder);
+  const auto lm = [](const std::string& out) { return command("good.mrcs", out.c_str(), "-m", "LM", {"-wh", "3"}); };
+  const std::string stackBytes = std::to_string(1024 + side * side * goodCount * 4);
+  std::filesystem::create_directory(folder / "disk");
+  writeBytes(folder / "disk/real.mrcs", "earlier");
+  std::filesystem::create_symlink("disk/real.mrcs", folder / "linked.mrcs");
+  std::filesystem::create_symlink("disk/made.mrcs", folder / "dangling.mrcs");
+  for (const char* link : {"linked.mrcs", "dangling.mrcs"}) {
+    SCOPED_TRACE(link);
+    const capturedRun run = runBinary(QORV_PROGRAM_PATH, lm(link), folder.path());
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(std::filesystem::is_symlink(folder / link));
+  }
+  EXPECT_TRUE(sameValues(readStack(folder / "disk/real.mrcs"), readStack(folder / "disk/made.mrcs")));
+  EXPECT_EQ(std::to_string(std::filesystem::file_size(folder / "disk/real.mrcs")), stackBytes);
+
+  ASSERT_EQ(mkfifo((folder / "pipe.mrcs").c_str(), 0600), 0);
+  std::string received;
+  std::thread reader([&] { received = readText(folder / "pipe.mrcs"); });
+  const capturedRun piped = runBinary(QORV_PROGRAM_PATH, lm("pipe.mrcs"), folder.path());
+  reader.join();
+  EXPECT_EQ(piped.status, 0) << piped.err;
+  EXPECT_EQ(std::to_string(received.size()), stackBytes);
+  EXPECT_TRUE(std::filesystem::is_fifo(folder / "pipe.mrcs"));
+
+  std::filesystem::create_directories(folder / "box.mrcs/inside");
+  const capturedRun boxed = runBinary(QORV_PROGRAM_PATH, lm("box.mrcs"), folder.path());
+  EXPECT_EQ(boxed.status, 1);
+  EXPECT_EQ(boxed.err, "Error: Unable to write MRC file of box.mrcs!\n");
+  EXPECT_TRUE(std::filesystem::is_directory(folder / "box.mrcs/inside"));
+  EXPECT_TRUE(std::filesystem::is_regular_file(folder / "box_ref.mrcs"));
+
+  writeBytes(folder / "kept.mrcs", "earlier");
+  ASSERT_EQ(chmod((folder / "kept.mrcs").c_str(), 0604), 0);
+  EXPECT_EQ(runBinary(QORV_PROGRAM_PATH, lm("kept.mrcs"), folder.path()).status, 0);
+  struct stat kept {};
+  ASSERT_EQ(stat((folder / "kept.mrcs").c_str(), &kept), 0);
+  EXPECT_EQ(kept.st_mode & 07777, 0604u);
+  EXPECT_EQ(std::to_string(kept.st_size), stackBytes);
+
+  // Root may write any file: only an ordinary user can protect one this way.
+  if (geteuid() != 0) {
+    writeBytes(folder / "locked.mrcs", "earlier");
+    ASSERT_EQ(chmod((folder / "locked.mrcs").c_str(), 0444), 0);
+    const capturedRun locked = runBinary(QORV_PROGRAM_PATH, lm("locked.mrcs"), folder.path());
+    EXPECT_EQ(locked.status, 1);
+    EXPECT_EQ(locked.err, "Error: Unable to write MRC file of locked.mrcs!\n");
+    EXPECT_EQ(readText(folder / "locked.mrcs"), "earlier");
+  }
+  EXPECT_EQ(hiddenFiles(folder), std::vector<std::string>());
 }
 
 // Standard output that takes nothing: the run's lines are lost, so it fails

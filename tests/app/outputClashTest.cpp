@@ -21,6 +21,13 @@ protected:
     std::filesystem::create_hard_link(at("a.mrcs"), at("hard.mrcs"));
     std::filesystem::create_symlink(at("a.mrcs"), at("soft.mrcs"));
     std::filesystem::create_directory_symlink(at("sub"), at("subLink"));
+    // Links to files that are not there yet: writing them makes their target.
+    std::filesystem::create_symlink("new.mrcs", at("toNew.mrcs"));
+    std::filesystem::create_symlink("../new.mrcs", at("sub/upToNew.mrcs"));
+    std::filesystem::create_symlink(at("sub/new.mrcs"), at("toSubNew.mrcs"));
+    std::filesystem::create_symlink("toNew.mrcs", at("toToNew.mrcs"));
+    std::filesystem::create_symlink("loopB.mrcs", at("loopA.mrcs"));
+    std::filesystem::create_symlink("loopA.mrcs", at("loopB.mrcs"));
   }
 };
 
@@ -46,6 +53,15 @@ TEST_F(outputClash, sameFileByIdentityOrByNameInOneFolder) {
       {at("none/new.mrcs"), at("none/./new.mrcs"), false},
       {at("none/new.mrcs"), at("none/new.mrcs"), true},
       {"", "x.mrcs", false},
+      // Dangling links land on their target, relative ones from their folder.
+      {at("toNew.mrcs"), at("new.mrcs"), true},
+      {at("sub/upToNew.mrcs"), at("new.mrcs"), true},
+      {at("toSubNew.mrcs"), at("subLink/new.mrcs"), true},
+      {at("toToNew.mrcs"), at("./new.mrcs"), true},
+      {at("toNew.mrcs"), at("sub/new.mrcs"), false},
+      // A loop lands nowhere but on itself.
+      {at("loopA.mrcs"), at("loopA.mrcs"), true},
+      {at("loopA.mrcs"), at("new.mrcs"), false},
   };
   for (const pathCase& c : cases) {
     SCOPED_TRACE(c.a + " | " + c.b);

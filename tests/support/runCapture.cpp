@@ -2,6 +2,8 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -59,7 +61,7 @@ capturedRun runInProcess(const std::vector<std::string>& args) {
 }
 
 capturedRun runBinary(const std::string& path, const std::vector<std::string>& args, const std::string& workingDir,
-                      const std::string& stdoutFile) {
+                      const std::string& stdoutFile, const runLimits& limits) {
   argumentVector argv(path, args);
   int outFd = -1;
   int errFd = -1;
@@ -73,6 +75,15 @@ capturedRun runBinary(const std::string& path, const std::vector<std::string>& a
     const int toFd = stdoutFile.empty() ? outFd : open(stdoutFile.c_str(), O_WRONLY);
     if (nullFd < 0 || toFd < 0 || dup2(nullFd, 0) < 0 || dup2(toFd, 1) < 0 || dup2(errFd, 2) < 0) _exit(126);
     if (!workingDir.empty() && chdir(workingDir.c_str()) != 0) _exit(126);
+    const rlimit noCore = {0, 0};
+    if (setrlimit(RLIMIT_CORE, &noCore) != 0) _exit(126);
+    if (limits.fileSizeBytes >= 0) {
+      const rlim_t bytes = static_cast<rlim_t>(limits.fileSizeBytes);
+      const rlimit fileSize = {bytes, bytes};
+      if (setrlimit(RLIMIT_FSIZE, &fileSize) != 0) _exit(126);
+    }
+    // An ignored signal stays ignored across exec.
+    if (limits.ignoreFileSizeSignal) signal(SIGXFSZ, SIG_IGN);
     execv(path.c_str(), argv.pointers.data());
     _exit(127);
   }

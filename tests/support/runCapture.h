@@ -15,9 +15,20 @@ struct capturedRun {
 // standard output or standard error itself at the time.
 capturedRun runInProcess(const std::vector<std::string>& args);
 
+// Limits the program starts with, as a full disk or an unlucky machine gives
+// them.
+struct runLimits {
+  // The largest file the program may write (RLIMIT_FSIZE); negative: no limit
+  // set. The captured standard output and error count too.
+  long long fileSizeBytes = -1;
+  // Ignore the signal that ends a process writing past the limit, so that the
+  // write fails instead, as on a full disk.
+  bool ignoreFileSizeSignal = false;
+};
+
 // Starts the program at path with args (no shell, standard input from
-// /dev/null), in workingDir when it is not empty, and waits for it. With
-// stdoutFile given, standard output goes to that file (opened for writing)
-// instead of being captured.
+// /dev/null, no core dump), in workingDir when it is not empty, and waits for
+// it. With stdoutFile given, standard output goes to that file (opened for
+// writing) instead of being captured.
 capturedRun runBinary(const std::string& path, const std::vector<std::string>& args, const std::string& workingDir = "",
-                      const std::string& stdoutFile = "");
+                      const std::string& stdoutFile = "", const runLimits& limits = runLimits());

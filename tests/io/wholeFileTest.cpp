@@ -1,0 +1,329 @@
+// Files written whole or not at all: whatever fails or ends the writing, the
+// path holds the earlier file or the new one, and no temporary stays behind.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "io/wholeFile.h"
+#include "tests/support/scratchFolderTest.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class wholeFileTest : public scratchFolderTest {
+protected:
+  void put(const std::string& name, const std::string& text) const {
+    std::ofstream(at(name), std::ios::binary) << text;
+  }
+  std::string contents(const std::string& name) const {
+    std::ifstream in(at(name), std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+  }
+  // The names in the scratch folder, hidden ones included.
+  std::vector<std::string> names() const {
+    std::vector<std::string> found;
+    for (const auto& entry : fs::directory_iterator(folder)) found.push_back(entry.path().filename());
+    std::sort(found.begin(), found.end());
+    return found;
+  }
+  mode_t permissions(const std::string& name) const {
+    struct stat status {};
+    EXPECT_EQ(stat(at(name).c_str(), &status), 0);
+    return status.st_mode & 07777;
+  }
+};
+
+// A body that writes the text in pieces, as the MRC writer does.
+std::function<void(std::ostream&)> writing(const std::string& text) {
+  return [text](std::ostream& out) {
+    for (size_t k = 0; k < text.size(); k += 1000)
+      out.write(text.data() + k, std::min<std::streamsize>(1000, text.size() - k));
+  };
+}
+
+const std::string earlier = "the earlier run's file";
+const std::string later(300000, 'n');
+
+// Ends a child process that writes the path with the given limits and signal;
+// returns its wait status.
+template <typename body>
+int inChild(body&& run) {
+  const pid_t child = fork();
+  if (child == 0) {
+    const rlimit noCore = {0, 0};
+    setrlimit(RLIMIT_CORE, &noCore);
+    _exit(run() ? 0 : 1);
+  }
+  int status = 0;
+  EXPECT_EQ(waitpid(child, &status, 0), child);
+  return status;
+}
+
+TEST_F(wholeFileTest, replacesTheFileWholeAndLeavesNoTemporary) {
+  put("out.mrcs", earlier);
+  bool earlierDuringTheWrite = false;
+  EXPECT_TRUE(writeWholeFile(at("out.mrcs"), wholeFileOptions(), [&](std::ostream& out) {
+    writing(later)(out);
+    out.flush();
+    // Until the new file is complete the path shows the old one.
+    earlierDuringTheWrite = contents("out.mrcs") == earlier;
+  }));
+  EXPECT_TRUE(earlierDuringTheWrite);
+  EXPECT_EQ(contents("out.mrcs"), later);
+  EXPECT_EQ(names(), std::vector<std::string>({"out.mrcs"}));
+}
+
+// Two writers of one path: each file is one writer's whole output, the later
+// rename wins; no mixture of the two.
+TEST_F(wholeFileTest, twoWritersOfOnePathLeaveOneWholeFile) {
+  const std::string first(200000, 'a');
+  const std::string second(100000, 'b');
+  EXPECT_TRUE(writeWholeFile(at("out.mrcs"), wholeFileOptions(), [&](std::ostream& out) {
+    out.write(first.data(), 50000);
+    EXPECT_TRUE(writeWholeFile(at("out.mrcs"), wholeFileOptions(), writing(second)));
+    EXPECT_EQ(contents("out.mrcs"), second);
+    out.write(first.data() + 50000, static_cast<std::streamsize>(first.size()) - 50000);
+  }));
+  EXPECT_EQ(contents("out.mrcs"), first);
+  EXPECT_EQ(names(), std::vector<std::string>({"out.mrcs"}));
+}
+
+TEST_F(wholeFileTest, aFailedBodyLeavesTheEarlierFile) {
+  put("out.mrcs", earlier);
+  EXPECT_FALSE(writeWholeFile(at("out.mrcs"), wholeFileOptions(), [](std::ostream& out) {
+    out << "half";
+    out.setstate(std::ios::badbit);
+  }));
+  EXPECT_EQ(contents("out.mrcs"), earlier);
+  EXPECT_EQ(names(), std::vector<std::string>({"out.mrcs"}));
+  // Nothing is made where nothing stood.
+  EXPECT_FALSE(
+      writeWholeFile(at("new.mrcs"), wholeFileOptions(), [](std::ostream& out) { out.setstate(std::ios::failbit); }));
+  EXPECT_EQ(names(), std::vector<std::string>({"out.mrcs"}));
+}
+
+// A full disk, made by the file-size limit with its signal ignored: the
+// writes fail, the earlier file stays byte for byte, the temporary goes.
+TEST_F(wholeFileTest, aFullDiskLeavesTheEarlierFile) {
+  put("out.mrcs", earlier);
+  const int status = inChild([&] {
+    signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit = {100000, 100000};
+    setrlimit(RLIMIT_FSIZE, &limit);
+    return writeWholeFile(at("out.mrcs"), wholeFileOptions(), writing(later));
+  });
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 1);
+  EXPECT_EQ(contents("out.mrcs"), earlier);
+  EXPECT_EQ(names(), std::vector<std::string>({"out.mrcs"}));
+}
+
+// A process ended by a signal in the middle of the writing: the earlier file
+// stays; the signals a user or the system sends remove the temporary first,
+// and the process still ends by that signal.
+TEST_F(wholeFileTest, aKilledWriterLeavesTheEarlierFile) {
+  struct killCase {
+    const char* name;
+    int signalNumber;
+    bool temporaryRemoved;
+  };
+  const killCase cases[] = {
+      {"interrupt", SIGINT, true},        {"termination", SIGTERM, true}, {"hang-up", SIGHUP, true},
+      {"file-size limit", SIGXFSZ, true}, {"kill", SIGKILL, false},
+  };
+  for (const killCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    put("out.mrcs", earlier);
+    const int status = inChild([&] {
+      return writeWholeFile(at("out.mrcs"), wholeFileOptions(), [&](std::ostream& out) {
+        out.write(later.data(), 150000);
+        out.flush();
+        raise(c.signalNumber);
+      });
+    });
+    ASSERT_TRUE(WIFSIGNALED(status));
+    EXPECT_EQ(WTERMSIG(status), c.signalNumber);
+    EXPECT_EQ(contents("out.mrcs"), earlier);
+    if (c.temporaryRemoved) {
+      EXPECT_EQ(names(), std::vector<std::string>({"out.mrcs"}));
+    }
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+  }
+}
+
+// The size limit reached with its signal at its default: the process ends
+// by the signal there, and the temporary is removed.
+TEST_F(wholeFileTest, theFileSizeSignalRemovesTheTemporary) {
+  put("out.mrcs", earlier);
+  const int status = inChild([&] {
+    const rlimit limit = {100000, 100000};
+    setrlimit(RLIMIT_FSIZE, &limit);
+    return writeWholeFile(at("out.mrcs"), wholeFileOptions(), writing(later));
+  });
+  ASSERT_TRUE(WIFSIGNALED(status));
+  EXPECT_EQ(WTERMSIG(status), SIGXFSZ);
+  EXPECT_EQ(contents("out.mrcs"), earlier);
+  EXPECT_EQ(names(), std::vector<std::string>({"out.mrcs"}));
+}
+
+// Writing leaves the signal dispositions as it found them.
+TEST_F(wholeFileTest, signalHandlingIsRestoredAfterTheWrite) {
+  struct sigaction before {};
+  ASSERT_EQ(sigaction(SIGTERM, nullptr, &before), 0);
+  EXPECT_TRUE(writeWholeFile(at("out.mrcs"), wholeFileOptions(), writing(earlier)));
+  struct sigaction after {};
+  ASSERT_EQ(sigaction(SIGTERM, nullptr, &after), 0);
+  EXPECT_EQ(after.sa_handler, before.sa_handler);
+}
+
+TEST_F(wholeFileTest, aReplacedFileKeepsItsBitsAndANewOneTakesTheUmask) {
+  put("out.mrcs", earlier);
+  ASSERT_EQ(chmod(at("out.mrcs").c_str(), 0640), 0);
+  EXPECT_TRUE(writeWholeFile(at("out.mrcs"), wholeFileOptions(), writing(later)));
+  EXPECT_EQ(permissions("out.mrcs"), 0640u);
+  const mode_t mask = umask(027);
+  const bool made = writeWholeFile(at("new.mrcs"), wholeFileOptions(), writing(later));
+  umask(mask);
+  EXPECT_TRUE(made);
+  EXPECT_EQ(permissions("new.mrcs"), 0640u);
+}
+
+// A user protects a finished result by making it read-only. Root may write
+// any file, so the case needs an ordinary user.
+TEST_F(wholeFileTest, aFileThisProcessMayNotWriteIsLeftAlone) {
+  if (geteuid() == 0) GTEST_SKIP() << "running as root: a read-only file is still writable";
+  put("out.mrcs", earlier);
+  ASSERT_EQ(chmod(at("out.mrcs").c_str(), 0444), 0);
+  EXPECT_FALSE(writeWholeFile(at("out.mrcs"), wholeFileOptions(), writing(later)));
+  EXPECT_EQ(contents("out.mrcs"), earlier);
+  EXPECT_EQ(names(), std::vector<std::string>({"out.mrcs"}));
+}
+
+// A writable file in a folder that takes no new file is rewritten in place,
+// as it always could be.
+TEST_F(wholeFileTest, aFolderThatTakesNoNewFileGetsTheFileRewrittenInPlace) {
+  if (geteuid() == 0) GTEST_SKIP() << "running as root: every folder takes new files";
+  fs::create_directory(folder / "locked");
+  put("locked/out.mrcs", earlier);
+  ASSERT_EQ(chmod(at("locked").c_str(), 0555), 0);
+  const bool written = writeWholeFile(at("locked/out.mrcs"), wholeFileOptions(), writing(later));
+  const bool madeNew = writeWholeFile(at("locked/new.mrcs"), wholeFileOptions(), writing(later));
+  chmod(at("locked").c_str(), 0755);
+  EXPECT_TRUE(written);
+  EXPECT_FALSE(madeNew);
+  EXPECT_EQ(contents("locked/out.mrcs"), later);
+}
+
+TEST_F(wholeFileTest, linksAreWrittenAtTheirTargetAndStay) {
+  fs::create_directory(folder / "disk");
+  put("disk/real.mrcs", earlier);
+  fs::create_symlink("disk/real.mrcs", folder / "out.mrcs");
+  fs::create_symlink(at("disk/made.mrcs"), folder / "dangling.mrcs");
+  fs::create_symlink("out.mrcs", folder / "chain.mrcs");
+  EXPECT_TRUE(writeWholeFile(at("out.mrcs"), wholeFileOptions(), writing(later)));
+  EXPECT_TRUE(writeWholeFile(at("dangling.mrcs"), wholeFileOptions(), writing(earlier)));
+  EXPECT_TRUE(fs::is_symlink(folder / "out.mrcs"));
+  EXPECT_TRUE(fs::is_symlink(folder / "dangling.mrcs"));
+  EXPECT_EQ(contents("disk/real.mrcs"), later);
+  EXPECT_EQ(contents("disk/made.mrcs"), earlier);
+  EXPECT_TRUE(writeWholeFile(at("chain.mrcs"), wholeFileOptions(), writing(earlier)));
+  EXPECT_TRUE(fs::is_symlink(folder / "chain.mrcs"));
+  EXPECT_EQ(contents("disk/real.mrcs"), earlier);
+  const std::vector<std::string> disk = {"made.mrcs", "real.mrcs"};
+  std::vector<std::string> inDisk;
+  for (const auto& entry : fs::directory_iterator(folder / "disk")) inDisk.push_back(entry.path().filename());
+  std::sort(inDisk.begin(), inDisk.end());
+  EXPECT_EQ(inDisk, disk);
+}
+
+TEST_F(wholeFileTest, writtenPathFollowsTheLinksOfTheLastComponent) {
+  fs::create_directory(folder / "sub");
+  fs::create_symlink("../target.mrcs", folder / "sub" / "up.mrcs");
+  fs::create_symlink("sub/up.mrcs", folder / "twice.mrcs");
+  fs::create_symlink("/absolute/where.mrcs", folder / "absolute.mrcs");
+  fs::create_symlink("loopB", folder / "loopA");
+  fs::create_symlink("loopA", folder / "loopB");
+  struct pathCase {
+    std::string path, lands;
+  };
+  const std::vector<pathCase> cases = {
+      {at("plain.mrcs"), at("plain.mrcs")},
+      {at("sub/up.mrcs"), at("sub/../target.mrcs")},
+      {at("twice.mrcs"), at("sub/../target.mrcs")},
+      {at("absolute.mrcs"), "/absolute/where.mrcs"},
+      // A loop ends after the chain limit, an even count of steps from here.
+      {at("loopA"), at("loopA")},
+      {"", ""},
+  };
+  for (const pathCase& c : cases) {
+    SCOPED_TRACE(c.path);
+    EXPECT_EQ(writtenPath(c.path), c.lands);
+  }
+  EXPECT_FALSE(writeWholeFile(at("loopA"), wholeFileOptions(), writing(later)));
+  EXPECT_TRUE(fs::is_symlink(folder / "loopA"));
+}
+
+TEST_F(wholeFileTest, aFolderAtThePathIsAFailure) {
+  fs::create_directories(folder / "out.mrcs" / "inside");
+  for (const linkHandling links : {linkHandling::followLinks, linkHandling::replaceEntry}) {
+    EXPECT_FALSE(writeWholeFile(at("out.mrcs"), {links, false}, writing(later)));
+    EXPECT_FALSE(writeWholeFile(at("out.mrcs") + "/", {links, false}, writing(later)));
+    EXPECT_TRUE(fs::is_directory(folder / "out.mrcs" / "inside"));
+  }
+  EXPECT_EQ(names(), std::vector<std::string>({"out.mrcs"}));
+}
+
+// A FIFO (as a device) named as a user's output is written into, and stays.
+TEST_F(wholeFileTest, aFifoIsWrittenInPlace) {
+  ASSERT_EQ(mkfifo(at("pipe").c_str(), 0600), 0);
+  std::string received;
+  std::thread reader([&] {
+    std::ifstream in(at("pipe"), std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    received = text.str();
+  });
+  const bool written = writeWholeFile(at("pipe"), wholeFileOptions(), writing(later));
+  reader.join();
+  EXPECT_TRUE(written);
+  EXPECT_EQ(received, later);
+  EXPECT_TRUE(fs::is_fifo(folder / "pipe"));
+  EXPECT_EQ(names(), std::vector<std::string>({"pipe"}));
+}
+
+// In a folder of the program's own, whatever was planted at the path is
+// replaced: a link's target outside stays as it was.
+TEST_F(wholeFileTest, replacingAnEntryReplacesLinksAndNodesNotTheirTargets) {
+  fs::create_directory(folder / "own");
+  put("outside.mrcs", earlier);
+  fs::create_symlink(at("outside.mrcs"), folder / "own" / "link.mrcs");
+  fs::create_symlink(at("nowhere.mrcs"), folder / "own" / "dangling.mrcs");
+  ASSERT_EQ(mkfifo(at("own/pipe.mrcs").c_str(), 0600), 0);
+  for (const char* name : {"own/link.mrcs", "own/dangling.mrcs", "own/pipe.mrcs"}) {
+    SCOPED_TRACE(name);
+    EXPECT_TRUE(writeWholeFile(at(name), {linkHandling::replaceEntry, false}, writing(later)));
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(at(name))));
+    EXPECT_EQ(contents(name), later);
+  }
+  EXPECT_EQ(contents("outside.mrcs"), earlier);
+  EXPECT_FALSE(fs::exists(folder / "nowhere.mrcs"));
+}
+
+}  // namespace
