@@ -429,6 +429,9 @@ void writeGuardedInputs(const scratchFolder& folder) {
   put("infinity.mrcs", mrcBytes(side, side, 1, 2).floats(side * side).valueAt(0, -INFINITY));
   put("lastValue.mrcs", mrcBytes(side, side, goodCount, 2).floats(values).valueAt(values - 1, INFINITY));
   writeImageList(folder / "nanList.xmd", {"1@good.mrcs", "2@nan.mrcs"});
+  // 40 rows: the first candidate width is 1, and a run on fewer than ten
+  // images estimates on one image, where every candidate scores alike.
+  put("fortyRows.mrcs", mrcBytes(40, 40, goodCount, 2).floats(40 * 40 * goodCount));
 }
 
 // Refused before anything is written: an output that would replace an input
@@ -442,8 +445,24 @@ TEST(badInput, refusalsBeforeAnyWorkLeaveEveryFileAsItWas) {
   };
   const auto md = [](std::vector<std::string> more) { return command("good.mrcs", "out.mrcs", "-m", "MD", more); };
   const std::string replace = " would replace the ";
-  const std::string band = "Error: The Main Direction band between high-pass width ";
-  const std::string noFrequency = " holds no frequency!" + helpTail;
+  // The four forms of the empty band: an inner cut only when -wh is typed
+  // (whatever its value), and a hint to give -wl when the width was estimated.
+  const auto bandBetween = [](const std::string& high, const std::string& low) {
+    return "Error: The Main Direction band between high-pass width " + high + " and low-pass width " + low +
+           " holds no frequency!" + helpTail;
+  };
+  const auto bandInside = [](const std::string& low) {
+    return "Error: The Main Direction band inside low-pass width " + low +
+           ", with no high-pass width, holds no frequency!" + helpTail;
+  };
+  const auto bandBetweenEstimated = [](const std::string& high, const std::string& low) {
+    return "Error: The Main Direction band between high-pass width " + high + " and the estimated low-pass width " +
+           low + " holds no frequency! Give the low-pass width with -wl." + helpTail;
+  };
+  const auto bandInsideEstimated = [](const std::string& low) {
+    return "Error: The Main Direction band inside the estimated low-pass width " + low +
+           ", with no high-pass width, holds no frequency! Give the low-pass width with -wl." + helpTail;
+  };
   const std::string notFinite = " holds a value that is not a finite number!";
   const std::vector<badInputCase> cases = {
       {"outputIsInput",
@@ -490,32 +509,37 @@ TEST(badInput, refusalsBeforeAnyWorkLeaveEveryFileAsItWas) {
        da("good.mrcs", "out.mrcs", {"-r", "infinity.mrcs"}),
        {},
        "Error: The reference image of infinity.mrcs" + notFinite},
-      {"bandOfCentreOnly",
-       md({"-wl", "1"}),
-       {"Input low-pass width: 1"},
-       band + "-1 and low-pass width 1" + noFrequency},
-      {"bandOfNoWidth", md({"-wl", "0"}), {"Input low-pass width: 0"}, band + "-1 and low-pass width 0" + noFrequency},
-      {"bandOfWidthMinusOne",
-       md({"-wl", "-1"}),
-       {"Input low-pass width: -1"},
-       band + "-1 and low-pass width -1" + noFrequency},
-      {"bandOfNegativeWidth",
-       md({"-wl", "-5"}),
-       {"Input low-pass width: -5"},
-       band + "-1 and low-pass width -5" + noFrequency},
+      {"bandOfCentreOnly", md({"-wl", "1"}), {"Input low-pass width: 1"}, bandInside("1")},
+      {"bandOfNoWidth", md({"-wl", "0"}), {"Input low-pass width: 0"}, bandInside("0")},
+      {"bandOfWidthMinusOne", md({"-wl", "-1"}), {"Input low-pass width: -1"}, bandInside("-1")},
+      {"bandOfNegativeWidth", md({"-wl", "-5"}), {"Input low-pass width: -5"}, bandInside("-5")},
       {"bandOfEqualWidths",
        md({"-wl", "4", "-wh", "4"}),
        {"Input high-pass width: 4", "Input low-pass width: 4"},
-       band + "4 and low-pass width 4" + noFrequency},
+       bandBetween("4", "4")},
       {"bandInsideNegativeHighPass",
        md({"-wl", "3", "-wh", "-3"}),
        {"Input high-pass width: -3", "Input low-pass width: 3"},
-       band + "-3 and low-pass width 3" + noFrequency},
+       bandBetween("-3", "3")},
+      // A typed -1 is the internal "no inner cut", but the user gave it.
+      {"bandOfTypedNoInnerCut",
+       md({"-wl", "1", "-wh", "-1"}),
+       {"Input high-pass width: -1", "Input low-pass width: 1"},
+       bandBetween("-1", "1")},
       // 16 rows leave the estimate the single candidate 0.
       {"bandOfEstimatedWidth",
        md({"-wh", "8"}),
        {"Input high-pass width: 8", "Estimated low-pass width: 0"},
-       band + "8 and low-pass width 0" + noFrequency},
+       bandBetweenEstimated("8", "0")},
+      {"bandOfEstimatedWidthTypedNoInnerCut",
+       md({"-wh", "-1"}),
+       {"Input high-pass width: -1", "Estimated low-pass width: 0"},
+       bandBetweenEstimated("-1", "0")},
+      {"bandOfEstimatedWidthAlone", md({}), {"Estimated low-pass width: 0"}, bandInsideEstimated("0")},
+      {"bandOfEstimatedWidthOne",
+       command("fortyRows.mrcs", "out.mrcs", "-m", "MD"),
+       {"Estimated low-pass width: 1"},
+       bandInsideEstimated("1")},
   };
   const std::map<std::string, std::string> before = snapshot(folder);
   for (const badInputCase& c : cases) {
