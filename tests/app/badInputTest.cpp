@@ -113,6 +113,7 @@ void writeInputs(const scratchFolder& folder) {
   put("mode5.mrcs", mrcBytes(side, side, goodCount, 5).floats(goodValues));
   put("mode12.mrcs", mrcBytes(side, side, goodCount, 12).raw(size_t(goodValues) * 2));
   put("fourRows.mrcs", mrcBytes(4, 4, goodCount, 2).floats(16 * goodCount));
+  put("fourRowsReference.mrcs", mrcBytes(4, 4, 1, 2).floats(16));
   put("modeNegative.mrcs", mrcBytes(side, side, goodCount, -1).floats(goodValues));
   put("mode3WithData.mrcs", mrcBytes(side, side, goodCount, 3).raw(size_t(goodValues) * 4));
   put("mode4WithData.mrcs", mrcBytes(side, side, goodCount, 4).raw(size_t(goodValues) * 8));
@@ -258,12 +259,26 @@ std::vector<badInputCase> runCases() {
        oddShift},
       {"oneRowAlign", da("oneRow.mrcs"), {}, oddShift},
       // Even but too small for the polar rings of the direct alignment and
-      // of the centring that every generated reference goes through.
+      // of the centring that every generated reference goes through, and
+      // that the refinement applies to a reference file as it updates it.
       {"fourRowsAlign", da("fourRows.mrcs"), {}, "Error: Polar rings need an image of at least 5 rows!"},
       {"fourRowsGeneratedReference",
        command("fourRows.mrcs", "out.mrcs", "-m", "LM", {"-wh", "0"}),
        {"Input high-pass width: 0"},
        "Error: Polar rings need an image of at least 5 rows!"},
+      {"fourRowsFileReferenceLM",
+       command("fourRows.mrcs", "out.mrcs", "-m", "LM", {"-r", "fourRowsReference.mrcs"}),
+       {"Estimated high-pass width: 0"},
+       "Error: Polar rings need an image of at least 5 rows!"},
+      {"fourRowsFileReferenceMD",
+       command("fourRows.mrcs", "out.mrcs", "-m", "MD", {"-wl", "2", "-r", "fourRowsReference.mrcs"}),
+       {"Input low-pass width: 2"},
+       "Error: Polar rings need an image of at least 5 rows!"},
+      // Without updates nothing centres: the one way to align four rows.
+      {"fourRowsFileReferenceKept",
+       command("fourRows.mrcs", "kept.mrcs", "-m", "LM", {"-wh", "0", "-r", "fourRowsReference.mrcs", "-u", "False"}),
+       {"Input high-pass width: 0"},
+       ""},
       {"listNamesFromTheWorkingFolder", da("lists/relative.xmd"), {}, ""},
       // Outputs: the reference is written first, so it is the one reported.
       {"outputFolderMissing",
