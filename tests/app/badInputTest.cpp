@@ -132,6 +132,11 @@ void writeInputs(const scratchFolder& folder) {
   writeImageList(folder / "twoShapes.xmd", {"1@good.mrcs", "1@small.mrcs"});
   writeImageList(folder / "namesFolder.xmd", {"1@folder.mrcs"});
   writeImageList(folder / "namesTruncated.xmd", {"1@truncatedInData.mrcs"});
+  // Saved with CRLF line ends: the carriage return stays in the path text,
+  // so the file opened is "good.mrcs\r", which does not exist.
+  writeBytes(folder / "crlf.xmd", "# XMIPP_STAR_1 * \r\n# \r\ndata_noname\r\nloop_\r\n _image\r\n1@good.mrcs\r\n");
+  // A list path with a tab, and nothing but the header lines.
+  writeImageList(folder / "tab\tempty.xmd", {});
   // Names in a list are taken from the working folder, not the list's.
   std::filesystem::create_directory(folder / "lists");
   writeImageList(folder / "lists/relative.xmd", {"1@good.mrcs", "3@good.mrcs"});
@@ -249,6 +254,9 @@ std::vector<badInputCase> runCases() {
       {"listIsFolder", lm("folder.xmd"), {}, "Error: Unable to open txt file!"},
       {"listIsOwnTableEstimate", lm("ownTable.xmd"), {}, listWithoutImage("ownTable.xmd")},
       {"listIsOwnTableAlign", da("ownTable.xmd"), {}, listWithoutImage("ownTable.xmd")},
+      // Control bytes of a path are shown escaped, not sent to the terminal.
+      {"listWithCrlfLineEnds", lm("crlf.xmd"), {}, "Error: Unable to read MRC file of good.mrcs\\r!"},
+      {"listPathWithTab", lm("tab\tempty.xmd"), {}, listWithoutImage("tab\\tempty.xmd")},
       // Odd and too small images: refused by the first alignment; an
       // estimation on 17 rows tries the radius 0 and is refused the same way.
       {"oddSidesEstimate", lm("oddSides.mrcs"), {}, oddShift},
@@ -444,6 +452,9 @@ void writeGuardedInputs(const scratchFolder& folder) {
   put("infinity.mrcs", mrcBytes(side, side, 1, 2).floats(side * side).valueAt(0, -INFINITY));
   put("lastValue.mrcs", mrcBytes(side, side, goodCount, 2).floats(values).valueAt(values - 1, INFINITY));
   writeImageList(folder / "nanList.xmd", {"1@good.mrcs", "2@nan.mrcs"});
+  // A CRLF list whose file name, carriage return included, exists.
+  std::filesystem::copy_file(folder / "nan.mrcs", folder / "nan.mrcs\r");
+  writeBytes(folder / "nanCrlf.xmd", "# XMIPP_STAR_1 * \r\n# \r\ndata_noname\r\nloop_\r\n _image\r\n2@nan.mrcs\r\n");
   // 40 rows: the first candidate width is 1, and a run on fewer than ten
   // images estimates on one image, where every candidate scores alike.
   put("fortyRows.mrcs", mrcBytes(40, 40, goodCount, 2).floats(40 * 40 * goodCount));
@@ -520,6 +531,10 @@ TEST(badInput, refusalsBeforeAnyWorkLeaveEveryFileAsItWas) {
        command("nanList.xmd", "out.mrcs", "-e", "LM"),
        {},
        "Error: Image 2@nan.mrcs of the list nanList.xmd" + notFinite},
+      {"nanInCrlfList",
+       command("nanCrlf.xmd", "out.mrcs", "-e", "LM"),
+       {},
+       "Error: Image 2@nan.mrcs\\r of the list nanCrlf.xmd" + notFinite},
       {"infiniteReference",
        da("good.mrcs", "out.mrcs", {"-r", "infinity.mrcs"}),
        {},
