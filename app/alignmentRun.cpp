@@ -76,25 +76,44 @@ void settlePeak(const optionMap& options, const stackReal<float>& stack, methodP
   }
 }
 
+// The refusal of an empty band names the widths as the user knows them:
+// without -wh the inner cut is the internal -1, which was never typed, and an
+// estimated low-pass width can only be mended by giving one.
+[[noreturn]] void refuseEmptyBand(bool highGiven, int32_t highWidth, bool lowGiven, int32_t lowWidth) {
+  const std::string high = std::to_string(highWidth);
+  const std::string low = std::to_string(lowWidth);
+  const std::string help = " Use -h to see commandline instructions.";
+  if (highGiven && lowGiven)
+    throw baseException("Error: The Main Direction band between high-pass width " + high + " and low-pass width " +
+                        low + " holds no frequency!" + help);
+  if (lowGiven)
+    throw baseException("Error: The Main Direction band inside low-pass width " + low +
+                        ", with no high-pass width, holds no frequency!" + help);
+  if (highGiven)
+    throw baseException("Error: The Main Direction band between high-pass width " + high +
+                        " and the estimated low-pass width " + low +
+                        " holds no frequency! Give the low-pass width with -wl." + help);
+  throw baseException("Error: The Main Direction band inside the estimated low-pass width " + low +
+                      ", with no high-pass width, holds no frequency! Give the low-pass width with -wl." + help);
+}
+
 // Once the widths are settled, a band that holds no frequency is refused
 // rather than run with nothing to measure.
 void settleShape(const optionMap& options, const stackReal<float>& stack, methodParameters& parameters) {
-  givenWidth(options, "-wh", "high-pass width", parameters.highWidth);
+  const bool highGiven = givenWidth(options, "-wh", "high-pass width", parameters.highWidth);
   const auto threshold = options.find("-th");
   if (threshold != options.end()) {
     parameters.threshold = floatOption("-th", threshold->second);
     std::cout << "Input threshold: " << static_cast<double>(parameters.threshold) << std::endl;
   }
-  if (!givenWidth(options, "-wl", "low-pass width", parameters.lowWidth)) {
+  const bool lowGiven = givenWidth(options, "-wl", "low-pass width", parameters.lowWidth);
+  if (!lowGiven) {
     parameters.lowWidth =
         circleEstimateShape(estimationStack(stack), parameters.highWidth, parameters.threshold, parameters.fine);
     std::cout << "Estimated low-pass width: " << parameters.lowWidth << std::endl;
   }
   if (!bandHoldsFrequencies(stack.rows(), stack.cols(), parameters.lowWidth, parameters.highWidth))
-    throw baseException("Error: The Main Direction band between high-pass width " +
-                        std::to_string(parameters.highWidth) + " and low-pass width " +
-                        std::to_string(parameters.lowWidth) +
-                        " holds no frequency! Use -h to see commandline instructions.");
+    refuseEmptyBand(highGiven, parameters.highWidth, lowGiven, parameters.lowWidth);
 }
 
 // DA takes no parameter.

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "core/baseException.h"
+#include "io/printablePath.h"
 
 namespace {
 
@@ -24,11 +25,12 @@ void requireFiniteImages(const stackReal<float>& stack, const std::string& path,
   // A value exists, so the images are not empty.
   const sizeInt image = k / (stack.rows() * stack.cols());
   if (static_cast<size_t>(image) < names.size())
-    throw baseException("Error: Image " + names[static_cast<size_t>(image)] + " of the list " + path + notFinite);
-  throw baseException("Error: Image " + std::to_string(image + 1) + " of " + path + notFinite);
+    throw baseException("Error: Image " + printablePath(names[static_cast<size_t>(image)]) + " of the list " +
+                        printablePath(path) + notFinite);
+  throw baseException("Error: Image " + std::to_string(image + 1) + " of " + printablePath(path) + notFinite);
 }
 
 void requireFiniteReference(const imageReal<float>& reference, const std::string& path) {
   if (firstNonFinite(reference.data.data.get(), reference.data.size) < 0) return;
-  throw baseException("Error: The reference image of " + path + notFinite);
+  throw baseException("Error: The reference image of " + printablePath(path) + notFinite);
 }

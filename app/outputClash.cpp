@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include "core/baseException.h"
+#include "io/printablePath.h"
 #include "io/wholeFile.h"
 
 namespace {
@@ -54,11 +55,11 @@ void refuseClashingOutputs(const std::vector<runFile>& outputs, const std::vecto
     const runFile& out = outputs[k];
     for (const runFile& in : inputs)
       if (sameFile(out.path, in.path))
-        throw baseException("Error: The " + out.role + " " + out.path + " would replace the " + in.role + " " +
-                            in.path + tail);
+        throw baseException("Error: The " + out.role + " " + printablePath(out.path) + " would replace the " + in.role +
+                            " " + printablePath(in.path) + tail);
     for (size_t m = k + 1; m < outputs.size(); ++m)
       if (sameFile(out.path, outputs[m].path))
-        throw baseException("Error: The " + out.role + " " + out.path + " and the " + outputs[m].role + " " +
-                            outputs[m].path + " would be one file" + tail);
+        throw baseException("Error: The " + out.role + " " + printablePath(out.path) + " and the " + outputs[m].role +
+                            " " + printablePath(outputs[m].path) + " would be one file" + tail);
   }
 }

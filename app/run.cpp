@@ -15,6 +15,7 @@
 #include "core/stackReal.h"
 #include "io/imageName.h"
 #include "io/mrcFile.h"
+#include "io/printablePath.h"
 #include "io/xmd.h"
 
 namespace {
@@ -84,7 +85,7 @@ int runJob(const optionMap& options) {
   // The programs' own table, given back as input, is the common way to get
   // here: say what a list looks like.
   if (list && stack.count() == 0)
-    throw baseException("Error: The list " + inputPath +
+    throw baseException("Error: The list " + printablePath(inputPath) +
                         " names no image! A list holds five header lines, then one line number@file.mrcs for each "
                         "image.");
   // One NaN or infinity would make every score and the reference NaN.

@@ -9,6 +9,7 @@
 
 #include "core/shapeSize.h"
 #include "core/valueBuffer.h"
+#include "io/printablePath.h"
 
 namespace {
 
@@ -49,7 +50,8 @@ bool axisNumbersValid(const mrcHeader& h) {
 // The damage messages name the file when it has a path; a stream read by
 // itself has none.
 [[noreturn]] void refuseDamaged(const std::string& source, const char* problem) {
-  throw baseException("Error: MRC file " + (source.empty() ? std::string() : source + " ") + problem + "!");
+  throw baseException("Error: MRC file " + (source.empty() ? std::string() : printablePath(source) + " ") + problem +
+                      "!");
 }
 
 [[noreturn]] void refuseTruncated(const std::string& source) { refuseDamaged(source, "is truncated"); }
@@ -359,7 +361,8 @@ void mrcFile::read(const std::string& path) {
   // A folder opens as a stream, but its first read fails: it is a file that
   // cannot be read, not one with a wrong identifier.
   if (file) file.peek();
-  if (!file.is_open() || file.bad()) throw baseException("Error: Unable to read MRC file of " + path + "!");
+  if (!file.is_open() || file.bad())
+    throw baseException("Error: Unable to read MRC file of " + printablePath(path) + "!");
   file.clear();
   // The statistics are gathered while the values pass through the cache; they
   // are the bits update() would compute from the data afterwards.
@@ -403,5 +406,5 @@ void mrcFile::write(std::ostream& stream) {
 
 void mrcFile::write(const std::string& path, const wholeFileOptions& options) {
   if (!writeWholeFile(path, options, [this](std::ostream& stream) { write(stream); }))
-    throw baseException("Error: Unable to write MRC file of " + path + "!");
+    throw baseException("Error: Unable to write MRC file of " + printablePath(path) + "!");
 }

@@ -10,6 +10,7 @@
 #include "core/baseException.h"
 #include "core/imageReal.h"
 #include "io/mrcFile.h"
+#include "io/printablePath.h"
 #include "io/split.h"
 #include "io/wholeFile.h"
 
@@ -126,5 +127,5 @@ void writeXMD(const std::vector<std::string>& rows, const std::string& base) {
   };
   // A table that cannot be written is reported instead of being lost.
   if (!writeWholeFile(fileName, wholeFileOptions(), writeLines))
-    throw baseException("Error: Unable to write XMD file of " + fileName + "!");
+    throw baseException("Error: Unable to write XMD file of " + printablePath(fileName) + "!");
 }

@@ -115,6 +115,7 @@ void writeInputs(const scratchFolder& folder) {
   put("mode5.mrcs", mrcBytes(side, side, goodCount, 5).floats(goodValues));
   put("mode12.mrcs", mrcBytes(side, side, goodCount, 12).raw(size_t(goodValues) * 2));
   put("fourRows.mrcs", mrcBytes(4, 4, goodCount, 2).floats(16 * goodCount));
+  put("fourRowsReference.mrcs", mrcBytes(4, 4, 1, 2).floats(16));
   put("modeNegative.mrcs", mrcBytes(side, side, goodCount, -1).floats(goodValues));
   put("mode3WithData.mrcs", mrcBytes(side, side, goodCount, 3).raw(size_t(goodValues) * 4));
   put("mode4WithData.mrcs", mrcBytes(side, side, goodCount, 4).raw(size_t(goodValues) * 8));
@@ -133,6 +134,11 @@ void writeInputs(const scratchFolder& folder) {
   writeImageList(folder / "twoShapes.xmd", {"1@good.mrcs", "1@small.mrcs"});
   writeImageList(folder / "namesFolder.xmd", {"1@folder.mrcs"});
   writeImageList(folder / "namesTruncated.xmd", {"1@truncatedInData.mrcs"});
+  // Saved with CRLF line ends: the carriage return stays in the path text,
+  // so the file opened is "good.mrcs\r", which does not exist.
+  writeBytes(folder / "crlf.xmd", "# XMIPP_STAR_1 * \r\n# \r\ndata_noname\r\nloop_\r\n _image\r\n1@good.mrcs\r\n");
+  // A list path with a tab, and nothing but the header lines.
+  writeImageList(folder / "tab\tempty.xmd", {});
   // Names in a list are taken from the working folder, not the list's.
   std::filesystem::create_directory(folder / "lists");
   writeImageList(folder / "lists/relative.xmd", {"1@good.mrcs", "3@good.mrcs"});
@@ -250,6 +256,9 @@ std::vector<badInputCase> runCases() {
       {"listIsFolder", lm("folder.xmd"), {}, "Error: Unable to open txt file!"},
       {"listIsOwnTableEstimate", lm("ownTable.xmd"), {}, listWithoutImage("ownTable.xmd")},
       {"listIsOwnTableAlign", da("ownTable.xmd"), {}, listWithoutImage("ownTable.xmd")},
+      // Control bytes of a path are shown escaped, not sent to the terminal.
+      {"listWithCrlfLineEnds", lm("crlf.xmd"), {}, "Error: Unable to read MRC file of good.mrcs\\r!"},
+      {"listPathWithTab", lm("tab\tempty.xmd"), {}, listWithoutImage("tab\\tempty.xmd")},
       // Odd and too small images: refused by the first alignment; an
       // estimation on 17 rows tries the radius 0 and is refused the same way.
       {"oddSidesEstimate", lm("oddSides.mrcs"), {}, oddShift},
@@ -260,12 +269,26 @@ std::vector<badInputCase> runCases() {
        oddShift},
       {"oneRowAlign", da("oneRow.mrcs"), {}, oddShift},
       // Even but too small for the polar rings of the direct alignment and
-      // of the centring that every generated reference goes through.
+      // of the centring that every generated reference goes through, and
+      // that the refinement applies to a reference file as it updates it.
       {"fourRowsAlign", da("fourRows.mrcs"), {}, "Error: Polar rings need an image of at least 5 rows!"},
       {"fourRowsGeneratedReference",
        command("fourRows.mrcs", "out.mrcs", "-m", "LM", {"-wh", "0"}),
        {"Input high-pass width: 0"},
        "Error: Polar rings need an image of at least 5 rows!"},
+      {"fourRowsFileReferenceLM",
+       command("fourRows.mrcs", "out.mrcs", "-m", "LM", {"-r", "fourRowsReference.mrcs"}),
+       {"Estimated high-pass width: 0"},
+       "Error: Polar rings need an image of at least 5 rows!"},
+      {"fourRowsFileReferenceMD",
+       command("fourRows.mrcs", "out.mrcs", "-m", "MD", {"-wl", "2", "-r", "fourRowsReference.mrcs"}),
+       {"Input low-pass width: 2"},
+       "Error: Polar rings need an image of at least 5 rows!"},
+      // Without updates nothing centres: the one way to align four rows.
+      {"fourRowsFileReferenceKept",
+       command("fourRows.mrcs", "kept.mrcs", "-m", "LM", {"-wh", "0", "-r", "fourRowsReference.mrcs", "-u", "False"}),
+       {"Input high-pass width: 0"},
+       ""},
       {"listNamesFromTheWorkingFolder", da("lists/relative.xmd"), {}, ""},
       // Outputs: the reference is written first, so it is the one reported.
       {"outputFolderMissing",
@@ -436,6 +459,12 @@ void writeGuardedInputs(const scratchFolder& folder) {
   std::filesystem::create_symlink("t.mrcs", folder / "t_ref.mrcs");
   std::filesystem::create_symlink("u_ref.mrcs", folder / "u_alignment.xmd");
   std::filesystem::create_symlink("v_alignment.xmd", folder / "v.mrcs");
+  // A CRLF list whose file name, carriage return included, exists.
+  std::filesystem::copy_file(folder / "nan.mrcs", folder / "nan.mrcs\r");
+  writeBytes(folder / "nanCrlf.xmd", "# XMIPP_STAR_1 * \r\n# \r\ndata_noname\r\nloop_\r\n _image\r\n2@nan.mrcs\r\n");
+  // 40 rows: the first candidate width is 1, and a run on fewer than ten
+  // images estimates on one image, where every candidate scores alike.
+  put("fortyRows.mrcs", mrcBytes(40, 40, goodCount, 2).floats(40 * 40 * goodCount));
 }
 
 // Refused before anything is written: an output that would replace an input
@@ -449,8 +478,24 @@ TEST(badInput, refusalsBeforeAnyWorkLeaveEveryFileAsItWas) {
   };
   const auto md = [](std::vector<std::string> more) { return command("good.mrcs", "out.mrcs", "-m", "MD", more); };
   const std::string replace = " would replace the ";
-  const std::string band = "Error: The Main Direction band between high-pass width ";
-  const std::string noFrequency = " holds no frequency!" + helpTail;
+  // The four forms of the empty band: an inner cut only when -wh is typed
+  // (whatever its value), and a hint to give -wl when the width was estimated.
+  const auto bandBetween = [](const std::string& high, const std::string& low) {
+    return "Error: The Main Direction band between high-pass width " + high + " and low-pass width " + low +
+           " holds no frequency!" + helpTail;
+  };
+  const auto bandInside = [](const std::string& low) {
+    return "Error: The Main Direction band inside low-pass width " + low +
+           ", with no high-pass width, holds no frequency!" + helpTail;
+  };
+  const auto bandBetweenEstimated = [](const std::string& high, const std::string& low) {
+    return "Error: The Main Direction band between high-pass width " + high + " and the estimated low-pass width " +
+           low + " holds no frequency! Give the low-pass width with -wl." + helpTail;
+  };
+  const auto bandInsideEstimated = [](const std::string& low) {
+    return "Error: The Main Direction band inside the estimated low-pass width " + low +
+           ", with no high-pass width, holds no frequency! Give the low-pass width with -wl." + helpTail;
+  };
   const std::string notFinite = " holds a value that is not a finite number!";
   const std::string oneFile = " would be one file!" + helpTail;
   const std::vector<badInputCase> cases = {
@@ -511,36 +556,45 @@ TEST(badInput, refusalsBeforeAnyWorkLeaveEveryFileAsItWas) {
        command("nanList.xmd", "out.mrcs", "-e", "LM"),
        {},
        "Error: Image 2@nan.mrcs of the list nanList.xmd" + notFinite},
+      {"nanInCrlfList",
+       command("nanCrlf.xmd", "out.mrcs", "-e", "LM"),
+       {},
+       "Error: Image 2@nan.mrcs\\r of the list nanCrlf.xmd" + notFinite},
       {"infiniteReference",
        da("good.mrcs", "out.mrcs", {"-r", "infinity.mrcs"}),
        {},
        "Error: The reference image of infinity.mrcs" + notFinite},
-      {"bandOfCentreOnly",
-       md({"-wl", "1"}),
-       {"Input low-pass width: 1"},
-       band + "-1 and low-pass width 1" + noFrequency},
-      {"bandOfNoWidth", md({"-wl", "0"}), {"Input low-pass width: 0"}, band + "-1 and low-pass width 0" + noFrequency},
-      {"bandOfWidthMinusOne",
-       md({"-wl", "-1"}),
-       {"Input low-pass width: -1"},
-       band + "-1 and low-pass width -1" + noFrequency},
-      {"bandOfNegativeWidth",
-       md({"-wl", "-5"}),
-       {"Input low-pass width: -5"},
-       band + "-1 and low-pass width -5" + noFrequency},
+      {"bandOfCentreOnly", md({"-wl", "1"}), {"Input low-pass width: 1"}, bandInside("1")},
+      {"bandOfNoWidth", md({"-wl", "0"}), {"Input low-pass width: 0"}, bandInside("0")},
+      {"bandOfWidthMinusOne", md({"-wl", "-1"}), {"Input low-pass width: -1"}, bandInside("-1")},
+      {"bandOfNegativeWidth", md({"-wl", "-5"}), {"Input low-pass width: -5"}, bandInside("-5")},
       {"bandOfEqualWidths",
        md({"-wl", "4", "-wh", "4"}),
        {"Input high-pass width: 4", "Input low-pass width: 4"},
-       band + "4 and low-pass width 4" + noFrequency},
+       bandBetween("4", "4")},
       {"bandInsideNegativeHighPass",
        md({"-wl", "3", "-wh", "-3"}),
        {"Input high-pass width: -3", "Input low-pass width: 3"},
-       band + "-3 and low-pass width 3" + noFrequency},
+       bandBetween("-3", "3")},
+      // A typed -1 is the internal "no inner cut", but the user gave it.
+      {"bandOfTypedNoInnerCut",
+       md({"-wl", "1", "-wh", "-1"}),
+       {"Input high-pass width: -1", "Input low-pass width: 1"},
+       bandBetween("-1", "1")},
       // 16 rows leave the estimate the single candidate 0.
       {"bandOfEstimatedWidth",
        md({"-wh", "8"}),
        {"Input high-pass width: 8", "Estimated low-pass width: 0"},
-       band + "8 and low-pass width 0" + noFrequency},
+       bandBetweenEstimated("8", "0")},
+      {"bandOfEstimatedWidthTypedNoInnerCut",
+       md({"-wh", "-1"}),
+       {"Input high-pass width: -1", "Estimated low-pass width: 0"},
+       bandBetweenEstimated("-1", "0")},
+      {"bandOfEstimatedWidthAlone", md({}), {"Estimated low-pass width: 0"}, bandInsideEstimated("0")},
+      {"bandOfEstimatedWidthOne",
+       command("fortyRows.mrcs", "out.mrcs", "-m", "MD"),
+       {"Estimated low-pass width: 1"},
+       bandInsideEstimated("1")},
   };
   const std::map<std::string, std::string> before = snapshot(folder);
   for (const badInputCase& c : cases) {

@@ -612,6 +612,20 @@ TEST_F(mrcTest, unopenablePathsAreReportedWithThePath) {
   EXPECT_EQ(errorOf([&] { m.write(noFolder); }), "Error: Unable to write MRC file of " + noFolder + "!\n");
 }
 
+// A carriage return kept from a list would move the cursor over the message.
+TEST_F(mrcTest, readAndWriteMessagesShowControlBytesOfThePathEscaped) {
+  const std::string here = at("");
+  mrcFile m;
+  EXPECT_EQ(errorOf([&] { m.read(at("missing.mrcs\r")); }),
+            "Error: Unable to read MRC file of " + here + "missing.mrcs\\r!\n");
+  bytes cut = mrcBytes(0, 0, 0, 2).b;
+  cut.resize(500);
+  const std::string truncated = put("cut\t\x01.mrc", cut);
+  EXPECT_EQ(errorOf([&] { m.read(truncated); }), "Error: MRC file " + here + "cut\\t\\x01.mrc is truncated!\n");
+  EXPECT_EQ(errorOf([&] { m.write(at("noFolder\r/out.mrcs")); }),
+            "Error: Unable to write MRC file of " + here + "noFolder\\r/out.mrcs!\n");
+}
+
 TEST_F(mrcTest, failedWriteIsReportedNotPassedAsSuccess) {
   // /dev/full opens fine and refuses the bytes: small data fail on the final
   // flush at closing, large data already while writing.
