@@ -24,6 +24,13 @@ constexpr int nameAttempts = 1000;
 
 [[noreturn]] void refuseFolders() { throw baseException("Error: Unable to create aux folder for file stacks!"); }
 
+// File names are appended to the folder paths as they are: without the slash
+// the stack's files would land beside the folder, over whatever is there.
+void refuseUnslashedFolder(const std::string& path) {
+  if (path.empty() || path.back() != '/')
+    throw baseException("Error: Folder path " + path + " of the file stack does not end with \"/\"!");
+}
+
 // The last component of a path, the last piece between its slashes; the empty
 // text for a path without pieces, which then names the folder itself and can
 // never be written as a file.
@@ -93,6 +100,8 @@ std::string drawFileName(minimalStandard& generator) {
 
 fileStack::fileStack(const std::string& workingDir, const std::string& auxiliaryDir)
     : dir(workingDir), auxDir(auxiliaryDir) {
+  refuseUnslashedFolder(dir);
+  refuseUnslashedFolder(auxDir);
   // A failed removal leaves the folder in place, so the creation reports it.
   if (pathExists(auxDir)) removeFolder(auxDir);
   if (!makeFolder(auxDir)) refuseFolders();
@@ -101,6 +110,8 @@ fileStack::fileStack(const std::string& workingDir, const std::string& auxiliary
 fileStack::fileStack(const std::string& src, const std::string& pattern, const std::string& workingDir,
                      const std::string& auxiliaryDir)
     : dir(workingDir), auxDir(auxiliaryDir) {
+  refuseUnslashedFolder(dir);
+  refuseUnslashedFolder(auxDir);
   const std::string wanted = src + pattern;
   refuseSourceInside(wanted, dir, auxDir);
   if (pathExists(dir)) removeFolder(dir);

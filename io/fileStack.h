@@ -13,7 +13,9 @@
 // written into the auxiliary folder `auxDir` but listed under the same name in
 // `dir`, the path they get once the caller renames `auxDir` to `dir` between
 // generations. Folders are path prefixes joined to file names as they are, so
-// they end in "/". Destroying a stack leaves its folders and files on disk.
+// they end in "/": both constructors refuse one that does not (the empty text
+// too), dir first, before anything is removed or made. Destroying a stack
+// leaves its folders and files on disk.
 class fileStack {
 public:
   std::vector<std::string> files;

@@ -335,4 +335,42 @@ TEST_F(fileStackTest, pieceSetOnAnEmptyPathWritesNothing) {
   EXPECT_TRUE(entries(folder / "work").empty());
 }
 
+// Folders are joined to file names as they are: without its slash a working
+// folder would put the copies beside it, over the files a user keeps there.
+TEST_F(fileStackTest, folderPathsWithoutTrailingSlashAreRefusedBeforeAnythingChanges) {
+  putStack("in/a.mrc", 0, 1, 2, 2);
+  putText("work/user.txt");
+  putText("aux/old.mrcs");
+  putText("worka.mrc");
+  const std::string work = folderPath("work");
+  const std::string aux = folderPath("aux");
+  const struct {
+    std::string dir;
+    std::string auxDir;
+    std::string refused;
+  } cases[] = {
+      {at("work"), aux, at("work")},
+      {work, at("aux"), at("aux")},
+      {"", aux, ""},
+      {work, "", ""},
+      {work + ".", aux, work + "."},
+      // The working folder is checked first.
+      {at("work"), at("aux"), at("work")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.dir + " " + c.auxDir);
+    const std::string message = "Error: Folder path " + c.refused + " of the file stack does not end with \"/\"!\n";
+    EXPECT_EQ(thrownMessage([&] { fileStack(c.dir, c.auxDir); }), message);
+    EXPECT_EQ(thrownMessage([&] { fileStack(folderPath("in"), "*.mrc", c.dir, c.auxDir); }), message);
+    EXPECT_EQ(entries(folder), (std::vector<std::string>{"aux", "in", "work", "worka.mrc"}));
+    EXPECT_EQ(entries(folder / "work"), std::vector<std::string>{"user.txt"});
+    EXPECT_EQ(entries(folder / "aux"), std::vector<std::string>{"old.mrcs"});
+    EXPECT_EQ(contents(at("worka.mrc")), "user data");
+  }
+
+  // The source is only the front of the pattern and needs no slash of its own.
+  const fileStack stack(at("in"), "/*.mrc", work, aux);
+  EXPECT_EQ(stack.files, std::vector<std::string>{work + "a.mrc"});
+}
+
 }  // namespace
