@@ -1,5 +1,6 @@
 #include "io/fileStack.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
@@ -39,21 +40,38 @@ std::string lastComponent(const std::string& path) {
   return pieces.empty() ? std::string() : pieces.back();
 }
 
-// The folder in which the matching starts: the text before the first pattern
-// character, up to its last slash ("." when there is none).
-std::string sourceFolder(const std::string& pattern) {
-  const std::string fixed = pattern.substr(0, pattern.find_first_of("*?[\\"));
+// The characters the platform's matching reads as a pattern; a backslash in
+// front makes each of them stand for itself.
+bool isPatternCharacter(char c) { return c == '*' || c == '?' || c == '[' || c == '\\'; }
+
+// The text as a pattern that matches only itself.
+std::string literalPattern(const std::string& text) {
+  std::string escaped;
+  for (const char c : text) {
+    if (isPatternCharacter(c)) escaped += '\\';
+    escaped += c;
+  }
+  return escaped;
+}
+
+// The folder in which the matching starts: src as it is written and the text
+// of the pattern before its first pattern character, up to the last slash
+// ("." when there is none).
+std::string sourceFolder(const std::string& src, const std::string& pattern) {
+  const std::string fixed =
+      src + std::string(pattern.begin(), std::find_if(pattern.begin(), pattern.end(), isPatternCharacter));
   const std::string::size_type slash = fixed.rfind('/');
   return slash == std::string::npos ? std::string(".") : fixed.substr(0, slash + 1);
 }
 
 // Removing dir and auxDir must not take the files to be copied with them, nor
 // the folder they come from: checked before anything is removed.
-void refuseSourceInside(const std::string& pattern, const std::string& dir, const std::string& auxDir) {
+void refuseSourceInside(const std::string& folder, const std::string& wanted, const std::string& dir,
+                        const std::string& auxDir) {
   const auto inside = [&](const std::string& path) { return pathWithin(path, dir) || pathWithin(path, auxDir); };
-  bool refused = inside(sourceFolder(pattern));
+  bool refused = inside(folder);
   std::vector<std::string> matches;
-  if (!refused && matchingPaths(pattern, matches))
+  if (!refused && matchingPaths(wanted, matches))
     for (const std::string& match : matches)
       if (inside(match)) refused = true;
   if (refused) throw baseException("Error: Source folder is inside the working or aux folder of the file stack!");
@@ -112,8 +130,10 @@ fileStack::fileStack(const std::string& src, const std::string& pattern, const s
     : dir(workingDir), auxDir(auxiliaryDir) {
   refuseUnslashedFolder(dir);
   refuseUnslashedFolder(auxDir);
-  const std::string wanted = src + pattern;
-  refuseSourceInside(wanted, dir, auxDir);
+  // The source folder is the one named, whatever characters its name holds;
+  // only the pattern is matched.
+  const std::string wanted = literalPattern(src) + pattern;
+  refuseSourceInside(sourceFolder(src, pattern), wanted, dir, auxDir);
   if (pathExists(dir)) removeFolder(dir);
   if (pathExists(auxDir)) removeFolder(auxDir);
   const bool madeDir = makeFolder(dir);

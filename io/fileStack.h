@@ -32,8 +32,11 @@ public:
   // A stack of copies of the MRC files matching src + pattern (the platform's
   // pattern matching, in its sorted order), made in dir under the last
   // component of each source path after dir and auxDir have been removed and
-  // made again, empty. The source folder may not lie inside either of them:
-  // that is refused before anything is removed.
+  // made again, empty. src is taken as it is written, pattern characters and
+  // all, and needs no slash of its own; only pattern is matched. The source
+  // folder (src and the pattern up to the last slash before its first pattern
+  // character) and the matches may not lie inside dir or auxDir: that is
+  // refused before anything is removed.
   fileStack(const std::string& src, const std::string& pattern, const std::string& workingDir,
             const std::string& auxiliaryDir);
 

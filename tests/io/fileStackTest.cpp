@@ -373,4 +373,51 @@ TEST_F(fileStackTest, folderPathsWithoutTrailingSlashAreRefusedBeforeAnythingCha
   EXPECT_EQ(stack.files, std::vector<std::string>{work + "a.mrc"});
 }
 
+// Folder names that hold the pattern characters, and the folders they would
+// match as patterns.
+const char* const patternLikeFolders[] = {"w[1]", "a*b", "q?", "back\\slash"};
+const char* const matchedByThem[] = {"w1", "aXb", "qX", "backslash"};
+
+// The source folder is the folder named, not the folders its name would
+// match as a pattern.
+TEST_F(fileStackTest, sourceFolderNamesAreTakenAsWritten) {
+  for (const char* decoy : matchedByThem) putStack(std::string(decoy) + "/b.mrc", 9, 1, 2, 2);
+  int k = 0;
+  for (const char* name : patternLikeFolders) {
+    SCOPED_TRACE(name);
+    putStack(std::string(name) + "/a.mrc", k, 1, 2, 2);
+    const fileStack stack(folderPath(name), "*.mrc", folderPath("out"), folderPath("aux"));
+    EXPECT_EQ(stack.files, std::vector<std::string>{folderPath("out") + "a.mrc"});
+    EXPECT_TRUE(sameValues(stack.pieceGet(0), numbered(k, 2, 2)));
+    EXPECT_EQ(entries(folder / "out"), std::vector<std::string>{"a.mrc"});
+    ++k;
+  }
+}
+
+// With the folder names read as patterns the source folder would not be
+// found inside them, and their removal would take the sources along.
+TEST_F(fileStackTest, sourceInsideFoldersWithPatternCharactersIsRefused) {
+  for (const char* name : patternLikeFolders) {
+    const std::string src = folderPath(std::string(name) + "/sub");
+    const struct {
+      std::string pattern;
+      std::string dir;
+      std::string auxDir;
+    } cases[] = {
+        {"*.mrc", folderPath(name), folderPath("aux")},
+        {"*.mrc", folderPath("out"), folderPath(name)},
+        // No match to find inside: only the folder itself shows it.
+        {"*.none", folderPath(name), folderPath("aux")},
+        {"*.none", folderPath("out"), folderPath(name)},
+    };
+    for (const auto& c : cases) {
+      SCOPED_TRACE(src + c.pattern + " " + c.dir + " " + c.auxDir);
+      putStack(std::string(name) + "/sub/a.mrc", 0, 1, 2, 2);
+      EXPECT_EQ(thrownMessage([&] { fileStack(src, c.pattern, c.dir, c.auxDir); }),
+                "Error: Source folder is inside the working or aux folder of the file stack!\n");
+      EXPECT_TRUE(fs::exists(folder / name / "sub" / "a.mrc"));
+    }
+  }
+}
+
 }  // namespace
