@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstdlib>
 #include <limits>
-#include <set>
 
 #include "core/baseException.h"
 #include "core/image2Stack.h"
@@ -22,6 +21,13 @@ constexpr const char* fileEnding = ".mrcs";
 constexpr int nameAttempts = 1000;
 
 [[noreturn]] void refuseIndex() { throw baseException("Error: Index out of range!"); }
+
+// pieceSet writes image i under the last component of files[i]: two listed
+// files of one name would share one file, and the stack would hold the later
+// image twice.
+[[noreturn]] void refuseSameNames() {
+  throw baseException("Error: Two source files of the file stack have the same name!");
+}
 
 [[noreturn]] void refuseFolders() { throw baseException("Error: Unable to create aux folder for file stacks!"); }
 
@@ -143,12 +149,8 @@ fileStack::fileStack(const std::string& src, const std::string& pattern, const s
   std::vector<std::string> matches;
   if (!matchingPaths(wanted, matches)) throw baseException("Error: Failed to load from folder!");
   if (matches.size() > static_cast<size_t>(std::numeric_limits<int32_t>::max())) refuseIndex();
-  // Two sources of one name would land on one copy, and the stack would hold
-  // the later image twice.
-  std::set<std::string> names;
   for (const std::string& match : matches)
-    if (!names.insert(lastComponent(match)).second)
-      throw baseException("Error: Two source files of the file stack have the same name!");
+    if (!listedNames.insert(lastComponent(match)).second) refuseSameNames();
 
   for (const std::string& match : matches) {
     mrcFile file;
@@ -180,12 +182,15 @@ float fileStack::get(int32_t i, int32_t r, int32_t c) const {
 
 void fileStack::append(const std::string& path) {
   if (count == std::numeric_limits<int32_t>::max()) refuseIndex();
+  const std::string name = lastComponent(path);
+  if (listedNames.count(name) != 0) refuseSameNames();
   if (count == 0) {
     mrcFile file;
     file.read(path);
     rows = file.header.ny;
     cols = file.header.nx;
   }
+  listedNames.insert(name);
   ++count;
   files.push_back(path);
 }
@@ -200,9 +205,10 @@ void fileStack::append(const imageReal<float>& image, uint32_t seed) {
   for (int attempt = 1;; ++attempt) {
     name = drawFileName(generator) + fileEnding;
     const std::string path = auxDir + name;
-    // The listed path must not name an existing file either: once the
-    // folders are switched it would stand for two images.
-    if (!pathExists(dir + name)) {
+    // The listed path must not name an existing file either, nor share its
+    // name with a listed one: once the folders are switched, or once pieceSet
+    // writes both into dir, one file would stand for two images.
+    if (listedNames.count(name) == 0 && !pathExists(dir + name)) {
       const newFileResult made = createNewFile(path);
       if (made == newFileResult::created) break;
       if (made == newFileResult::failed) throw baseException("Error: Unable to write MRC file of " + path + "!");
@@ -215,6 +221,7 @@ void fileStack::append(const imageReal<float>& image, uint32_t seed) {
     rows = static_cast<int32_t>(image.shape[0]);
     cols = static_cast<int32_t>(image.shape[1]);
   }
+  listedNames.insert(name);
   ++count;
   files.push_back(dir + name);
 }

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "core/imageReal.h"
@@ -18,6 +19,8 @@
 // leaves its folders and files on disk.
 class fileStack {
 public:
+  // Read it freely; it changes only through the members below, which keep
+  // the last components of its paths in step with it.
   std::vector<std::string> files;
   std::string dir;
   std::string auxDir;
@@ -47,20 +50,28 @@ public:
   float get(int32_t i, int32_t r, int32_t c) const;
 
   // Lists an existing MRC file as the next image; it is read only to take the
-  // stack's shape when it is the first image.
+  // stack's shape when it is the first image. A path whose last component is
+  // that of a listed file is refused, and the stack stays as it was: pieceSet
+  // would write both images into one file.
   void append(const std::string& path);
 
   // Writes the image as a one-image file named by ten digits and ".mrcs" into
   // auxDir and lists it under dir. The name is drawn from the generator seeded
   // by the clock; the seed may be given instead, so the names can be
-  // reproduced. A drawn name that is already taken in either folder is never
-  // reused: the generator draws again.
+  // reproduced. A drawn name that is already taken in either folder, or is the
+  // last component of a listed file, is never reused: the generator draws
+  // again.
   void append(const imageReal<float>& image);
   void append(const imageReal<float>& image, uint32_t seed);
 
   // Writes the image into dir under the last component of files[i] and lists
   // that path as image i; a file of another folder that files[i] named stays.
   void pieceSet(int32_t i, const imageReal<float>& image);
+
+private:
+  // The last components of files, so that a name is checked against them in
+  // one look-up however long the stack is.
+  std::unordered_set<std::string> listedNames;
 };
 
 // Exposed for tests and other callers.

@@ -420,4 +420,47 @@ TEST_F(fileStackTest, sourceInsideFoldersWithPatternCharactersIsRefused) {
   }
 }
 
+// pieceSet writes image i under the last component of files[i]: two listed
+// files of one name would share one file.
+TEST_F(fileStackTest, appendedPathOfAListedNameIsRefused) {
+  putStack("a/x.mrcs", 0, 1, 2, 3);
+  putStack("b/x.mrcs", 1, 1, 2, 3);
+  putStack("b/y.mrcs", 2, 1, 2, 3);
+  const struct {
+    std::string first;
+    std::string second;
+  } cases[] = {
+      {at("a/x.mrcs"), at("b/x.mrcs")},
+      {at("a/x.mrcs"), at("a/x.mrcs")},
+      {at("a/x.mrcs"), "x.mrcs"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.first + " " + c.second);
+    fileStack stack(folderPath("work"), folderPath("aux"));
+    stack.append(c.first);
+    EXPECT_EQ(thrownMessage([&] { stack.append(c.second); }),
+              "Error: Two source files of the file stack have the same name!\n");
+    EXPECT_EQ(stack.count, 1);
+    EXPECT_EQ(stack.files, std::vector<std::string>{c.first});
+    stack.append(at("b/y.mrcs"));
+    EXPECT_EQ(stack.count, 2);
+  }
+
+  // The copies a stack was made of count as listed too.
+  fileStack copied(folderPath("a"), "*.mrcs", folderPath("work"), folderPath("aux"));
+  EXPECT_EQ(thrownMessage([&] { copied.append(at("b/x.mrcs")); }),
+            "Error: Two source files of the file stack have the same name!\n");
+  EXPECT_EQ(copied.files, std::vector<std::string>{folderPath("work") + "x.mrcs"});
+}
+
+// Seed 1 draws 0001219657 first; a listed file of that name takes it.
+TEST_F(fileStackTest, drawnNameOfAListedFileIsDrawnAgain) {
+  putStack("in/0001219657.mrcs", 0, 1, 2, 2);
+  fileStack stack(folderPath("work"), folderPath("aux"));
+  stack.append(at("in/0001219657.mrcs"));
+  stack.append(numbered(1, 2, 2), 1);
+  EXPECT_EQ(stack.files, (std::vector<std::string>{at("in/0001219657.mrcs"), folderPath("work") + "0006842899.mrcs"}));
+  EXPECT_EQ(entries(folder / "aux"), std::vector<std::string>{"0006842899.mrcs"});
+}
+
 }  // namespace
