@@ -11,10 +11,16 @@
 #include "io/imageName.h"
 #include "io/mrcFile.h"
 #include "io/split.h"
+#include "io/wholeFile.h"
 
 namespace {
 
 constexpr const char* fileEnding = ".mrcs";
+
+// The stack's files live in folders it owns: whatever stands at a file's path
+// there (a planted link, a device node) is replaced, never written through.
+// They are working files, so the disk is not waited for.
+constexpr wholeFileOptions ownFile{linkHandling::replaceEntry, false};
 
 // Names are redrawn while they are taken; a folder that refuses this many in a
 // row is not going to free one.
@@ -160,7 +166,7 @@ fileStack::fileStack(const std::string& src, const std::string& pattern, const s
       cols = file.header.nx;
     }
     const std::string copy = dir + lastComponent(match);
-    file.write(copy);
+    file.write(copy, ownFile);
     files.push_back(copy);
   }
   count = static_cast<int32_t>(files.size());
@@ -215,7 +221,15 @@ void fileStack::append(const imageReal<float>& image, uint32_t seed) {
     }
     if (attempt >= nameAttempts) throw baseException("Error: Unable to write MRC file of " + path + "!");
   }
-  file.write(auxDir + name);
+  // Written over the reservation; a failed write takes the reservation back,
+  // so that no empty file is left under the name.
+  const std::string path = auxDir + name;
+  try {
+    file.write(path, ownFile);
+  } catch (...) {
+    removeFile(path);
+    throw;
+  }
   // The stack changes only once its new file is written.
   if (count == 0) {
     rows = static_cast<int32_t>(image.shape[0]);
@@ -231,6 +245,6 @@ void fileStack::pieceSet(int32_t i, const imageReal<float>& image) {
   mrcFile file = oneImageFile(image);
   std::string& listed = files[static_cast<size_t>(i)];
   const std::string path = dir + lastComponent(listed);
-  file.write(path);
+  file.write(path, ownFile);
   listed = path;
 }

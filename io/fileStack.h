@@ -60,12 +60,15 @@ public:
   // by the clock; the seed may be given instead, so the names can be
   // reproduced. A drawn name that is already taken in either folder, or is the
   // last component of a listed file, is never reused: the generator draws
-  // again.
+  // again. A failed write leaves no file under the name and the stack as it
+  // was.
   void append(const imageReal<float>& image);
   void append(const imageReal<float>& image, uint32_t seed);
 
   // Writes the image into dir under the last component of files[i] and lists
   // that path as image i; a file of another folder that files[i] named stays.
+  // Whatever stands at the path in dir, a link too, is replaced by the new
+  // file: the files of the stack's folders are never written through.
   void pieceSet(int32_t i, const imageReal<float>& image);
 
 private:

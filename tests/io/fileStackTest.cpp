@@ -14,6 +14,7 @@
 #include "core/baseException.h"
 #include "core/image2Stack.h"
 #include "io/fileStack.h"
+#include "io/fileSystem.h"
 #include "io/mrcFile.h"
 #include "tests/support/scratchFolderTest.h"
 #include "tests/support/thrownMessage.h"
@@ -461,6 +462,50 @@ TEST_F(fileStackTest, drawnNameOfAListedFileIsDrawnAgain) {
   stack.append(numbered(1, 2, 2), 1);
   EXPECT_EQ(stack.files, (std::vector<std::string>{at("in/0001219657.mrcs"), folderPath("work") + "0006842899.mrcs"}));
   EXPECT_EQ(entries(folder / "aux"), std::vector<std::string>{"0006842899.mrcs"});
+}
+
+// The working folder is the stack's own: an entry planted there, a link to a
+// file or to where a file would be made, is replaced, not written through.
+TEST_F(fileStackTest, pieceSetReplacesALinkInDirInsteadOfWritingThroughIt) {
+  putStack("in/a.mrc", 0, 1, 2, 3);
+  putText("outside/target.mrc");
+  const std::string targets[] = {"target.mrc", "missing.mrc"};
+  for (const std::string& target : targets) {
+    SCOPED_TRACE(target);
+    fs::create_directories(folder / "work");
+    fs::create_symlink(folder / "outside" / target, folder / "work" / "a.mrc");
+    fileStack stack(folderPath("work"), folderPath("aux"));
+    stack.append(at("in/a.mrc"));
+    stack.pieceSet(0, numbered(7, 4, 4));
+    EXPECT_FALSE(fs::is_symlink(folder / "work" / "a.mrc"));
+    EXPECT_TRUE(fs::is_regular_file(folder / "work" / "a.mrc"));
+    EXPECT_TRUE(sameValues(stack.pieceGet(0), numbered(7, 4, 4)));
+    EXPECT_EQ(entries(folder / "outside"), std::vector<std::string>{"target.mrc"});
+    EXPECT_EQ(contents(at("outside/target.mrc")), "user data");
+    fs::remove_all(folder / "work");
+  }
+}
+
+// A write that fails after the name was reserved takes the reservation back:
+// an empty file under a drawn name is no image.
+TEST_F(fileStackTest, failedWriteOfAnAppendedImageLeavesNoFile) {
+  // Linux refuses paths of 4096 bytes or more: the drawn name fits in this
+  // aux folder, the temporary file beside it, 8 bytes longer, does not.
+  constexpr size_t auxLength = 4076;
+  std::string aux = at("");
+  while (aux.size() < auxLength) {
+    const size_t left = auxLength - aux.size();
+    aux += std::string(left > 201 ? 100 : left - 1, 'd') + "/";
+  }
+  fs::create_directories(aux);
+  fileStack stack(folderPath("work"), aux);
+  EXPECT_EQ(thrownMessage([&] { stack.append(numbered(1, 2, 2), 1); }),
+            "Error: Unable to write MRC file of " + aux + "0001219657.mrcs!\n");
+  EXPECT_TRUE(entries(aux).empty());
+  EXPECT_EQ(stack.count, 0);
+  EXPECT_TRUE(stack.files.empty());
+  // The name itself fits: it was reserved before the write failed.
+  EXPECT_EQ(createNewFile(aux + "0001219657.mrcs"), newFileResult::created);
 }
 
 }  // namespace
