@@ -219,7 +219,9 @@ void fileStack::append(const imageReal<float>& image, uint32_t seed) {
       if (made == newFileResult::created) break;
       if (made == newFileResult::failed) throw baseException("Error: Unable to write MRC file of " + path + "!");
     }
-    if (attempt >= nameAttempts) throw baseException("Error: Unable to write MRC file of " + path + "!");
+    if (attempt >= nameAttempts)
+      throw baseException("Error: No free file name for a new image of the file stack in " + auxDir + ": " +
+                          std::to_string(nameAttempts) + " drawn names were all taken!");
   }
   // Written over the reservation; a failed write takes the reservation back,
   // so that no empty file is left under the name.

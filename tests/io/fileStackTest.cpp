@@ -508,4 +508,30 @@ TEST_F(fileStackTest, failedWriteOfAnAppendedImageLeavesNoFile) {
   EXPECT_EQ(createNewFile(aux + "0001219657.mrcs"), newFileResult::created);
 }
 
+// A name is drawn a thousand times at most: a free thousandth name is still
+// used, and when it is taken too the names have run out.
+TEST_F(fileStackTest, appendReportsWhenEveryDrawnNameIsTaken) {
+  constexpr uint32_t seed = 7;
+  std::vector<std::string> drawn;
+  minimalStandard generator(seed);
+  for (int k = 0; k < 1000; ++k) drawn.push_back(drawFileName(generator) + ".mrcs");
+  ASSERT_EQ(std::find(drawn.begin(), drawn.end() - 1, drawn.back()), drawn.end() - 1);
+  const std::string aux = folderPath("aux");
+
+  fileStack lastFree(folderPath("work"), aux);
+  for (size_t k = 0; k + 1 < drawn.size(); ++k) std::ofstream(aux + drawn[k]) << "taken";
+  lastFree.append(numbered(1, 2, 2), seed);
+  EXPECT_EQ(lastFree.files, std::vector<std::string>{folderPath("work") + drawn.back()});
+
+  fileStack stack(folderPath("work"), aux);
+  for (const std::string& name : drawn) std::ofstream(aux + name) << "taken";
+  const size_t taken = entries(aux).size();
+  EXPECT_EQ(
+      thrownMessage([&] { stack.append(numbered(1, 2, 2), seed); }),
+      "Error: No free file name for a new image of the file stack in " + aux + ": 1000 drawn names were all taken!\n");
+  EXPECT_EQ(stack.count, 0);
+  EXPECT_TRUE(stack.files.empty());
+  EXPECT_EQ(entries(aux).size(), taken);
+}
+
 }  // namespace
