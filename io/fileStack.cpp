@@ -1,9 +1,9 @@
 #include "io/fileStack.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
-#include <set>
 
 #include "core/baseException.h"
 #include "core/image2Stack.h"
@@ -11,10 +11,16 @@
 #include "io/imageName.h"
 #include "io/mrcFile.h"
 #include "io/split.h"
+#include "io/wholeFile.h"
 
 namespace {
 
 constexpr const char* fileEnding = ".mrcs";
+
+// The stack's files live in folders it owns: whatever stands at a file's path
+// there (a planted link, a device node) is replaced, never written through.
+// They are working files, so the disk is not waited for.
+constexpr wholeFileOptions ownFile{linkHandling::replaceEntry, false};
 
 // Names are redrawn while they are taken; a folder that refuses this many in a
 // row is not going to free one.
@@ -22,7 +28,21 @@ constexpr int nameAttempts = 1000;
 
 [[noreturn]] void refuseIndex() { throw baseException("Error: Index out of range!"); }
 
+// pieceSet writes image i under the last component of files[i]: two listed
+// files of one name would share one file, and the stack would hold the later
+// image twice.
+[[noreturn]] void refuseSameNames() {
+  throw baseException("Error: Two source files of the file stack have the same name!");
+}
+
 [[noreturn]] void refuseFolders() { throw baseException("Error: Unable to create aux folder for file stacks!"); }
+
+// File names are appended to the folder paths as they are: without the slash
+// the stack's files would land beside the folder, over whatever is there.
+void refuseUnslashedFolder(const std::string& path) {
+  if (path.empty() || path.back() != '/')
+    throw baseException("Error: Folder path " + path + " of the file stack does not end with \"/\"!");
+}
 
 // The last component of a path, the last piece between its slashes; the empty
 // text for a path without pieces, which then names the folder itself and can
@@ -32,21 +52,38 @@ std::string lastComponent(const std::string& path) {
   return pieces.empty() ? std::string() : pieces.back();
 }
 
-// The folder in which the matching starts: the text before the first pattern
-// character, up to its last slash ("." when there is none).
-std::string sourceFolder(const std::string& pattern) {
-  const std::string fixed = pattern.substr(0, pattern.find_first_of("*?[\\"));
+// The characters the platform's matching reads as a pattern; a backslash in
+// front makes each of them stand for itself.
+bool isPatternCharacter(char c) { return c == '*' || c == '?' || c == '[' || c == '\\'; }
+
+// The text as a pattern that matches only itself.
+std::string literalPattern(const std::string& text) {
+  std::string escaped;
+  for (const char c : text) {
+    if (isPatternCharacter(c)) escaped += '\\';
+    escaped += c;
+  }
+  return escaped;
+}
+
+// The folder in which the matching starts: src as it is written and the text
+// of the pattern before its first pattern character, up to the last slash
+// ("." when there is none).
+std::string sourceFolder(const std::string& src, const std::string& pattern) {
+  const std::string fixed =
+      src + std::string(pattern.begin(), std::find_if(pattern.begin(), pattern.end(), isPatternCharacter));
   const std::string::size_type slash = fixed.rfind('/');
   return slash == std::string::npos ? std::string(".") : fixed.substr(0, slash + 1);
 }
 
 // Removing dir and auxDir must not take the files to be copied with them, nor
 // the folder they come from: checked before anything is removed.
-void refuseSourceInside(const std::string& pattern, const std::string& dir, const std::string& auxDir) {
+void refuseSourceInside(const std::string& folder, const std::string& wanted, const std::string& dir,
+                        const std::string& auxDir) {
   const auto inside = [&](const std::string& path) { return pathWithin(path, dir) || pathWithin(path, auxDir); };
-  bool refused = inside(sourceFolder(pattern));
+  bool refused = inside(folder);
   std::vector<std::string> matches;
-  if (!refused && matchingPaths(pattern, matches))
+  if (!refused && matchingPaths(wanted, matches))
     for (const std::string& match : matches)
       if (inside(match)) refused = true;
   if (refused) throw baseException("Error: Source folder is inside the working or aux folder of the file stack!");
@@ -93,6 +130,8 @@ std::string drawFileName(minimalStandard& generator) {
 
 fileStack::fileStack(const std::string& workingDir, const std::string& auxiliaryDir)
     : dir(workingDir), auxDir(auxiliaryDir) {
+  refuseUnslashedFolder(dir);
+  refuseUnslashedFolder(auxDir);
   // A failed removal leaves the folder in place, so the creation reports it.
   if (pathExists(auxDir)) removeFolder(auxDir);
   if (!makeFolder(auxDir)) refuseFolders();
@@ -101,8 +140,12 @@ fileStack::fileStack(const std::string& workingDir, const std::string& auxiliary
 fileStack::fileStack(const std::string& src, const std::string& pattern, const std::string& workingDir,
                      const std::string& auxiliaryDir)
     : dir(workingDir), auxDir(auxiliaryDir) {
-  const std::string wanted = src + pattern;
-  refuseSourceInside(wanted, dir, auxDir);
+  refuseUnslashedFolder(dir);
+  refuseUnslashedFolder(auxDir);
+  // The source folder is the one named, whatever characters its name holds;
+  // only the pattern is matched.
+  const std::string wanted = literalPattern(src) + pattern;
+  refuseSourceInside(sourceFolder(src, pattern), wanted, dir, auxDir);
   if (pathExists(dir)) removeFolder(dir);
   if (pathExists(auxDir)) removeFolder(auxDir);
   const bool madeDir = makeFolder(dir);
@@ -112,12 +155,8 @@ fileStack::fileStack(const std::string& src, const std::string& pattern, const s
   std::vector<std::string> matches;
   if (!matchingPaths(wanted, matches)) throw baseException("Error: Failed to load from folder!");
   if (matches.size() > static_cast<size_t>(std::numeric_limits<int32_t>::max())) refuseIndex();
-  // Two sources of one name would land on one copy, and the stack would hold
-  // the later image twice.
-  std::set<std::string> names;
   for (const std::string& match : matches)
-    if (!names.insert(lastComponent(match)).second)
-      throw baseException("Error: Two source files of the file stack have the same name!");
+    if (!listedNames.insert(lastComponent(match)).second) refuseSameNames();
 
   for (const std::string& match : matches) {
     mrcFile file;
@@ -127,7 +166,7 @@ fileStack::fileStack(const std::string& src, const std::string& pattern, const s
       cols = file.header.nx;
     }
     const std::string copy = dir + lastComponent(match);
-    file.write(copy);
+    file.write(copy, ownFile);
     files.push_back(copy);
   }
   count = static_cast<int32_t>(files.size());
@@ -149,12 +188,15 @@ float fileStack::get(int32_t i, int32_t r, int32_t c) const {
 
 void fileStack::append(const std::string& path) {
   if (count == std::numeric_limits<int32_t>::max()) refuseIndex();
+  const std::string name = lastComponent(path);
+  if (listedNames.count(name) != 0) refuseSameNames();
   if (count == 0) {
     mrcFile file;
     file.read(path);
     rows = file.header.ny;
     cols = file.header.nx;
   }
+  listedNames.insert(name);
   ++count;
   files.push_back(path);
 }
@@ -169,21 +211,33 @@ void fileStack::append(const imageReal<float>& image, uint32_t seed) {
   for (int attempt = 1;; ++attempt) {
     name = drawFileName(generator) + fileEnding;
     const std::string path = auxDir + name;
-    // The listed path must not name an existing file either: once the
-    // folders are switched it would stand for two images.
-    if (!pathExists(dir + name)) {
+    // The listed path must not name an existing file either, nor share its
+    // name with a listed one: once the folders are switched, or once pieceSet
+    // writes both into dir, one file would stand for two images.
+    if (listedNames.count(name) == 0 && !pathExists(dir + name)) {
       const newFileResult made = createNewFile(path);
       if (made == newFileResult::created) break;
       if (made == newFileResult::failed) throw baseException("Error: Unable to write MRC file of " + path + "!");
     }
-    if (attempt >= nameAttempts) throw baseException("Error: Unable to write MRC file of " + path + "!");
+    if (attempt >= nameAttempts)
+      throw baseException("Error: No free file name for a new image of the file stack in " + auxDir + ": " +
+                          std::to_string(nameAttempts) + " drawn names were all taken!");
   }
-  file.write(auxDir + name);
+  // Written over the reservation; a failed write takes the reservation back,
+  // so that no empty file is left under the name.
+  const std::string path = auxDir + name;
+  try {
+    file.write(path, ownFile);
+  } catch (...) {
+    removeFile(path);
+    throw;
+  }
   // The stack changes only once its new file is written.
   if (count == 0) {
     rows = static_cast<int32_t>(image.shape[0]);
     cols = static_cast<int32_t>(image.shape[1]);
   }
+  listedNames.insert(name);
   ++count;
   files.push_back(dir + name);
 }
@@ -193,6 +247,6 @@ void fileStack::pieceSet(int32_t i, const imageReal<float>& image) {
   mrcFile file = oneImageFile(image);
   std::string& listed = files[static_cast<size_t>(i)];
   const std::string path = dir + lastComponent(listed);
-  file.write(path);
+  file.write(path, ownFile);
   listed = path;
 }

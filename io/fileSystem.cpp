@@ -122,6 +122,8 @@ newFileResult createNewFile(const std::string& path) {
   return close(fd) == 0 ? newFileResult::created : newFileResult::failed;
 }
 
+bool removeFile(const std::string& path) { return unlink(path.c_str()) == 0; }
+
 bool pathWithin(const std::string& path, const std::string& folder) {
   const std::string in = resolvedPath(path);
   const std::string out = resolvedPath(folder);

@@ -35,6 +35,10 @@ enum class newFileResult { created, taken, failed };
 // so that an existing file is never replaced.
 newFileResult createNewFile(const std::string& path);
 
+// Removes the entry at the path when it is not a folder (a link goes as a
+// link); false when that fails.
+bool removeFile(const std::string& path);
+
 // True when the path is the folder `folder` or lies inside it, both taken with
 // their links resolved; false when either does not exist.
 bool pathWithin(const std::string& path, const std::string& folder);

@@ -14,6 +14,7 @@
 #include "core/baseException.h"
 #include "core/image2Stack.h"
 #include "io/fileStack.h"
+#include "io/fileSystem.h"
 #include "io/mrcFile.h"
 #include "tests/support/scratchFolderTest.h"
 #include "tests/support/thrownMessage.h"
@@ -333,6 +334,204 @@ TEST_F(fileStackTest, pieceSetOnAnEmptyPathWritesNothing) {
   EXPECT_EQ(thrownMessage([&] { stack.pieceSet(1, numbered(1, 2, 3)); }),
             "Error: Unable to write MRC file of " + folderPath("work") + "!\n");
   EXPECT_TRUE(entries(folder / "work").empty());
+}
+
+// Folders are joined to file names as they are: without its slash a working
+// folder would put the copies beside it, over the files a user keeps there.
+TEST_F(fileStackTest, folderPathsWithoutTrailingSlashAreRefusedBeforeAnythingChanges) {
+  putStack("in/a.mrc", 0, 1, 2, 2);
+  putText("work/user.txt");
+  putText("aux/old.mrcs");
+  putText("worka.mrc");
+  const std::string work = folderPath("work");
+  const std::string aux = folderPath("aux");
+  const struct {
+    std::string dir;
+    std::string auxDir;
+    std::string refused;
+  } cases[] = {
+      {at("work"), aux, at("work")},
+      {work, at("aux"), at("aux")},
+      {"", aux, ""},
+      {work, "", ""},
+      {work + ".", aux, work + "."},
+      // The working folder is checked first.
+      {at("work"), at("aux"), at("work")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.dir + " " + c.auxDir);
+    const std::string message = "Error: Folder path " + c.refused + " of the file stack does not end with \"/\"!\n";
+    EXPECT_EQ(thrownMessage([&] { fileStack(c.dir, c.auxDir); }), message);
+    EXPECT_EQ(thrownMessage([&] { fileStack(folderPath("in"), "*.mrc", c.dir, c.auxDir); }), message);
+    EXPECT_EQ(entries(folder), (std::vector<std::string>{"aux", "in", "work", "worka.mrc"}));
+    EXPECT_EQ(entries(folder / "work"), std::vector<std::string>{"user.txt"});
+    EXPECT_EQ(entries(folder / "aux"), std::vector<std::string>{"old.mrcs"});
+    EXPECT_EQ(contents(at("worka.mrc")), "user data");
+  }
+
+  // The source is only the front of the pattern and needs no slash of its own.
+  const fileStack stack(at("in"), "/*.mrc", work, aux);
+  EXPECT_EQ(stack.files, std::vector<std::string>{work + "a.mrc"});
+}
+
+// Folder names that hold the pattern characters, and the folders they would
+// match as patterns.
+const char* const patternLikeFolders[] = {"w[1]", "a*b", "q?", "back\\slash"};
+const char* const matchedByThem[] = {"w1", "aXb", "qX", "backslash"};
+
+// The source folder is the folder named, not the folders its name would
+// match as a pattern.
+TEST_F(fileStackTest, sourceFolderNamesAreTakenAsWritten) {
+  for (const char* decoy : matchedByThem) putStack(std::string(decoy) + "/b.mrc", 9, 1, 2, 2);
+  int k = 0;
+  for (const char* name : patternLikeFolders) {
+    SCOPED_TRACE(name);
+    putStack(std::string(name) + "/a.mrc", k, 1, 2, 2);
+    const fileStack stack(folderPath(name), "*.mrc", folderPath("out"), folderPath("aux"));
+    EXPECT_EQ(stack.files, std::vector<std::string>{folderPath("out") + "a.mrc"});
+    EXPECT_TRUE(sameValues(stack.pieceGet(0), numbered(k, 2, 2)));
+    EXPECT_EQ(entries(folder / "out"), std::vector<std::string>{"a.mrc"});
+    ++k;
+  }
+}
+
+// With the folder names read as patterns the source folder would not be
+// found inside them, and their removal would take the sources along.
+TEST_F(fileStackTest, sourceInsideFoldersWithPatternCharactersIsRefused) {
+  for (const char* name : patternLikeFolders) {
+    const std::string src = folderPath(std::string(name) + "/sub");
+    const struct {
+      std::string pattern;
+      std::string dir;
+      std::string auxDir;
+    } cases[] = {
+        {"*.mrc", folderPath(name), folderPath("aux")},
+        {"*.mrc", folderPath("out"), folderPath(name)},
+        // No match to find inside: only the folder itself shows it.
+        {"*.none", folderPath(name), folderPath("aux")},
+        {"*.none", folderPath("out"), folderPath(name)},
+    };
+    for (const auto& c : cases) {
+      SCOPED_TRACE(src + c.pattern + " " + c.dir + " " + c.auxDir);
+      putStack(std::string(name) + "/sub/a.mrc", 0, 1, 2, 2);
+      EXPECT_EQ(thrownMessage([&] { fileStack(src, c.pattern, c.dir, c.auxDir); }),
+                "Error: Source folder is inside the working or aux folder of the file stack!\n");
+      EXPECT_TRUE(fs::exists(folder / name / "sub" / "a.mrc"));
+    }
+  }
+}
+
+// pieceSet writes image i under the last component of files[i]: two listed
+// files of one name would share one file.
+TEST_F(fileStackTest, appendedPathOfAListedNameIsRefused) {
+  putStack("a/x.mrcs", 0, 1, 2, 3);
+  putStack("b/x.mrcs", 1, 1, 2, 3);
+  putStack("b/y.mrcs", 2, 1, 2, 3);
+  const struct {
+    std::string first;
+    std::string second;
+  } cases[] = {
+      {at("a/x.mrcs"), at("b/x.mrcs")},
+      {at("a/x.mrcs"), at("a/x.mrcs")},
+      {at("a/x.mrcs"), "x.mrcs"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.first + " " + c.second);
+    fileStack stack(folderPath("work"), folderPath("aux"));
+    stack.append(c.first);
+    EXPECT_EQ(thrownMessage([&] { stack.append(c.second); }),
+              "Error: Two source files of the file stack have the same name!\n");
+    EXPECT_EQ(stack.count, 1);
+    EXPECT_EQ(stack.files, std::vector<std::string>{c.first});
+    stack.append(at("b/y.mrcs"));
+    EXPECT_EQ(stack.count, 2);
+  }
+
+  // The copies a stack was made of count as listed too.
+  fileStack copied(folderPath("a"), "*.mrcs", folderPath("work"), folderPath("aux"));
+  EXPECT_EQ(thrownMessage([&] { copied.append(at("b/x.mrcs")); }),
+            "Error: Two source files of the file stack have the same name!\n");
+  EXPECT_EQ(copied.files, std::vector<std::string>{folderPath("work") + "x.mrcs"});
+}
+
+// Seed 1 draws 0001219657 first; a listed file of that name takes it.
+TEST_F(fileStackTest, drawnNameOfAListedFileIsDrawnAgain) {
+  putStack("in/0001219657.mrcs", 0, 1, 2, 2);
+  fileStack stack(folderPath("work"), folderPath("aux"));
+  stack.append(at("in/0001219657.mrcs"));
+  stack.append(numbered(1, 2, 2), 1);
+  EXPECT_EQ(stack.files, (std::vector<std::string>{at("in/0001219657.mrcs"), folderPath("work") + "0006842899.mrcs"}));
+  EXPECT_EQ(entries(folder / "aux"), std::vector<std::string>{"0006842899.mrcs"});
+}
+
+// The working folder is the stack's own: an entry planted there, a link to a
+// file or to where a file would be made, is replaced, not written through.
+TEST_F(fileStackTest, pieceSetReplacesALinkInDirInsteadOfWritingThroughIt) {
+  putStack("in/a.mrc", 0, 1, 2, 3);
+  putText("outside/target.mrc");
+  const std::string targets[] = {"target.mrc", "missing.mrc"};
+  for (const std::string& target : targets) {
+    SCOPED_TRACE(target);
+    fs::create_directories(folder / "work");
+    fs::create_symlink(folder / "outside" / target, folder / "work" / "a.mrc");
+    fileStack stack(folderPath("work"), folderPath("aux"));
+    stack.append(at("in/a.mrc"));
+    stack.pieceSet(0, numbered(7, 4, 4));
+    EXPECT_FALSE(fs::is_symlink(folder / "work" / "a.mrc"));
+    EXPECT_TRUE(fs::is_regular_file(folder / "work" / "a.mrc"));
+    EXPECT_TRUE(sameValues(stack.pieceGet(0), numbered(7, 4, 4)));
+    EXPECT_EQ(entries(folder / "outside"), std::vector<std::string>{"target.mrc"});
+    EXPECT_EQ(contents(at("outside/target.mrc")), "user data");
+    fs::remove_all(folder / "work");
+  }
+}
+
+// A write that fails after the name was reserved takes the reservation back:
+// an empty file under a drawn name is no image.
+TEST_F(fileStackTest, failedWriteOfAnAppendedImageLeavesNoFile) {
+  // Linux refuses paths of 4096 bytes or more: the drawn name fits in this
+  // aux folder, the temporary file beside it, 8 bytes longer, does not.
+  constexpr size_t auxLength = 4076;
+  std::string aux = at("");
+  while (aux.size() < auxLength) {
+    const size_t left = auxLength - aux.size();
+    aux += std::string(left > 201 ? 100 : left - 1, 'd') + "/";
+  }
+  fs::create_directories(aux);
+  fileStack stack(folderPath("work"), aux);
+  EXPECT_EQ(thrownMessage([&] { stack.append(numbered(1, 2, 2), 1); }),
+            "Error: Unable to write MRC file of " + aux + "0001219657.mrcs!\n");
+  EXPECT_TRUE(entries(aux).empty());
+  EXPECT_EQ(stack.count, 0);
+  EXPECT_TRUE(stack.files.empty());
+  // The name itself fits: it was reserved before the write failed.
+  EXPECT_EQ(createNewFile(aux + "0001219657.mrcs"), newFileResult::created);
+}
+
+// A name is drawn a thousand times at most: a free thousandth name is still
+// used, and when it is taken too the names have run out.
+TEST_F(fileStackTest, appendReportsWhenEveryDrawnNameIsTaken) {
+  constexpr uint32_t seed = 7;
+  std::vector<std::string> drawn;
+  minimalStandard generator(seed);
+  for (int k = 0; k < 1000; ++k) drawn.push_back(drawFileName(generator) + ".mrcs");
+  ASSERT_EQ(std::find(drawn.begin(), drawn.end() - 1, drawn.back()), drawn.end() - 1);
+  const std::string aux = folderPath("aux");
+
+  fileStack lastFree(folderPath("work"), aux);
+  for (size_t k = 0; k + 1 < drawn.size(); ++k) std::ofstream(aux + drawn[k]) << "taken";
+  lastFree.append(numbered(1, 2, 2), seed);
+  EXPECT_EQ(lastFree.files, std::vector<std::string>{folderPath("work") + drawn.back()});
+
+  fileStack stack(folderPath("work"), aux);
+  for (const std::string& name : drawn) std::ofstream(aux + name) << "taken";
+  const size_t taken = entries(aux).size();
+  EXPECT_EQ(
+      thrownMessage([&] { stack.append(numbered(1, 2, 2), seed); }),
+      "Error: No free file name for a new image of the file stack in " + aux + ": 1000 drawn names were all taken!\n");
+  EXPECT_EQ(stack.count, 0);
+  EXPECT_TRUE(stack.files.empty());
+  EXPECT_EQ(entries(aux).size(), taken);
 }
 
 }  // namespace

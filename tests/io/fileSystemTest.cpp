@@ -62,6 +62,22 @@ TEST_F(fileSystemTest, newFileNeverReplacesAnExistingOne) {
   EXPECT_EQ(createNewFile(at("missing") + "/name.mrcs"), newFileResult::failed);
 }
 
+// A link goes as a link; a folder is never removed.
+TEST_F(fileSystemTest, removesAFileButNotAFolder) {
+  putFile(folder / "target.txt");
+  putFile(folder / "plain.txt");
+  fs::create_symlink(folder / "target.txt", folder / "link");
+  fs::create_directories(folder / "empty");
+  EXPECT_TRUE(removeFile(at("plain.txt")));
+  EXPECT_TRUE(removeFile(at("link")));
+  EXPECT_FALSE(removeFile(at("empty")));
+  EXPECT_FALSE(removeFile(at("missing")));
+  EXPECT_FALSE(fs::exists(folder / "plain.txt"));
+  EXPECT_FALSE(fs::is_symlink(folder / "link"));
+  EXPECT_TRUE(fs::exists(folder / "target.txt"));
+  EXPECT_TRUE(fs::is_directory(folder / "empty"));
+}
+
 TEST_F(fileSystemTest, pathWithinResolvesLinks) {
   fs::create_directories(folder / "out" / "in");
   fs::create_directories(folder / "outer");
