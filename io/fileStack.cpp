@@ -10,6 +10,7 @@
 #include "io/fileSystem.h"
 #include "io/imageName.h"
 #include "io/mrcFile.h"
+#include "io/printablePath.h"
 #include "io/split.h"
 #include "io/wholeFile.h"
 
@@ -226,11 +227,9 @@ void fileStack::append(const imageReal<float>& image, uint32_t seed) {
   // Written over the reservation; a failed write takes the reservation back,
   // so that no empty file is left under the name.
   const std::string path = auxDir + name;
-  try {
-    file.write(path, ownFile);
-  } catch (...) {
+  if (!writeWholeFile(path, ownFile, [&file](std::ostream& stream) { file.write(stream); })) {
     removeFile(path);
-    throw;
+    throw baseException("Error: Unable to write MRC file of " + printablePath(path) + "!");
   }
   // The stack changes only once its new file is written.
   if (count == 0) {
