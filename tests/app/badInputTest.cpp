@@ -671,6 +671,44 @@ TEST(badInput, aRunThatCannotFinishItsWritesLeavesEachOutputWhole) {
   }
 }
 
+// Two runs of a parameter sweep writing the same names at once: each output
+// is one run's whole file, whichever run renamed it last.
+TEST(badInput, twoRunsOnOneOutputLeaveWholeFiles) {
+  const std::vector<std::string> outputs = {"out_alignment.xmd", "out_ref.mrcs", "out.mrcs"};
+  const std::vector<std::string> inputs = {"first.mrcs", "second.mrcs"};
+  const auto lm = [](const std::string& in) {
+    return command(in.c_str(), "out.mrcs", "-m", "LM", {"-wh", "3", "-x", "True"});
+  };
+  const auto prepared = [&](const scratchFolder& folder) {
+    // Stacks large enough that the two writes overlap, and unlike each other.
+    writeBytes(folder / "first.mrcs", mrcBytes(side, side, 240, 2).floats(int64_t(side) * side * 240).b);
+    writeBytes(folder / "second.mrcs", mrcBytes(side, side, 160, 2).floats(int64_t(side) * side * 160).b);
+  };
+  std::vector<std::map<std::string, std::string>> alone;
+  for (const std::string& in : inputs) {
+    scratchFolder folder;
+    prepared(folder);
+    ASSERT_EQ(runBinary(QORV_PROGRAM_PATH, lm(in), folder.path()).status, 0);
+    std::map<std::string, std::string> files;
+    for (const std::string& name : outputs) files[name] = readText(folder / name);
+    alone.push_back(files);
+  }
+  scratchFolder folder;
+  prepared(folder);
+  capturedRun runs[2];
+  std::thread other([&] { runs[1] = runBinary(QORV_PROGRAM_PATH, lm(inputs[1]), folder.path()); });
+  runs[0] = runBinary(QORV_PROGRAM_PATH, lm(inputs[0]), folder.path());
+  other.join();
+  EXPECT_EQ(runs[0].status, 0) << runs[0].err;
+  EXPECT_EQ(runs[1].status, 0) << runs[1].err;
+  for (const std::string& name : outputs) {
+    SCOPED_TRACE(name);
+    const std::string now = readText(folder / name);
+    EXPECT_TRUE(now == alone[0].at(name) || now == alone[1].at(name));
+  }
+  EXPECT_EQ(hiddenFiles(folder), std::vector<std::string>());
+}
+
 // Outputs that are links, FIFOs, folders or protected files: a link is
 // written at its target and stays; a FIFO is written into; a folder fails
 // with the write message after the outputs before it; a replaced file keeps
