@@ -94,7 +94,7 @@ constexpr size_t cleanedSignalCount = sizeof cleanedSignals / sizeof cleanedSign
 // a handler of someone else's keeps it.
 class temporaryGuard {
 public:
-  explicit temporaryGuard(const std::string& path) {
+  explicit temporaryGuard(const std::string& path) : temporary(path) {
     if (path.size() >= sizeof pendingTemporary) return;
     std::memcpy(pendingTemporary, path.c_str(), path.size() + 1);
     temporaryPending = 1;
@@ -115,12 +115,18 @@ public:
     for (size_t k = 0; k < cleanedSignalCount; ++k)
       if (installed[k]) sigaction(cleanedSignals[k], &previous[k], nullptr);
   }
-  // The temporary file has been renamed or removed: nothing is left to clean.
+  // The temporary file has been renamed: nothing is left to clean.
   void release() { temporaryPending = 0; }
+  // The temporary file is not wanted: it goes, and nothing is left to clean.
+  void discard() {
+    unlink(temporary.c_str());
+    release();
+  }
   temporaryGuard(const temporaryGuard&) = delete;
   temporaryGuard& operator=(const temporaryGuard&) = delete;
 
 private:
+  const std::string temporary;
   struct sigaction previous[cleanedSignalCount] {};
   bool installed[cleanedSignalCount] = {};
 };
@@ -242,14 +248,12 @@ bool writeWholeFile(const std::string& path, const wholeFileOptions& options,
   if (written && options.syncToDisk) written = fsync(fd) == 0;
   if (close(fd) != 0) written = false;
   if (!written) {
-    unlink(temporary.c_str());
-    guard.release();
+    guard.discard();
     return false;
   }
   if (rename(temporary.c_str(), target.c_str()) != 0) {
     const int error = errno;
-    unlink(temporary.c_str());
-    guard.release();
+    guard.discard();
     return replacesOwnFile && refusedByFolder(error) && writeInPlace(target, body);
   }
   guard.release();

@@ -112,18 +112,11 @@ void writeXMD(const std::vector<std::string>& rows, const std::string& base) {
   static const char* const header[] = {"# XMIPP_STAR_1 * ", "# ",       "data_noname", "loop_",  " _image",
                                        " _shiftX",          " _shiftY", " _anglePsi",  " _flip", " _maxCC"};
   const std::string fileName = base + "_alignment.xmd";
-  // Each line goes to the file as it is written; the first that fails stops
-  // the writing, and the table that stood there stays.
+  // The table appears only once it is whole, so its lines need no flushing
+  // one by one; a stream that fails ignores the rest and fails the write.
   const auto writeLines = [&rows](std::ostream& out) {
-    const auto putLine = [&out](const std::string& line) {
-      out << line << '\n';
-      out.flush();
-      return static_cast<bool>(out);
-    };
-    for (const char* line : header)
-      if (!putLine(line)) return;
-    for (const std::string& row : rows)
-      if (!putLine(row)) return;
+    for (const char* line : header) out << line << '\n';
+    for (const std::string& row : rows) out << row << '\n';
   };
   // A table that cannot be written is reported instead of being lost.
   if (!writeWholeFile(fileName, wholeFileOptions(), writeLines))

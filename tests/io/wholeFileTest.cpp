@@ -35,10 +35,11 @@ protected:
     text << in.rdbuf();
     return text.str();
   }
-  // The names in the scratch folder, hidden ones included.
-  std::vector<std::string> names() const {
+  // The names in the scratch folder or one of its folders, hidden ones
+  // included.
+  std::vector<std::string> names(const std::string& sub = "") const {
     std::vector<std::string> found;
-    for (const auto& entry : fs::directory_iterator(folder)) found.push_back(entry.path().filename());
+    for (const auto& entry : fs::directory_iterator(folder / sub)) found.push_back(entry.path().filename());
     std::sort(found.begin(), found.end());
     return found;
   }
@@ -246,11 +247,7 @@ TEST_F(wholeFileTest, linksAreWrittenAtTheirTargetAndStay) {
   EXPECT_TRUE(writeWholeFile(at("chain.mrcs"), wholeFileOptions(), writing(earlier)));
   EXPECT_TRUE(fs::is_symlink(folder / "chain.mrcs"));
   EXPECT_EQ(contents("disk/real.mrcs"), earlier);
-  const std::vector<std::string> disk = {"made.mrcs", "real.mrcs"};
-  std::vector<std::string> inDisk;
-  for (const auto& entry : fs::directory_iterator(folder / "disk")) inDisk.push_back(entry.path().filename());
-  std::sort(inDisk.begin(), inDisk.end());
-  EXPECT_EQ(inDisk, disk);
+  EXPECT_EQ(names("disk"), std::vector<std::string>({"made.mrcs", "real.mrcs"}));
 }
 
 TEST_F(wholeFileTest, writtenPathFollowsTheLinksOfTheLastComponent) {
@@ -294,12 +291,7 @@ TEST_F(wholeFileTest, aFolderAtThePathIsAFailure) {
 TEST_F(wholeFileTest, aFifoIsWrittenInPlace) {
   ASSERT_EQ(mkfifo(at("pipe").c_str(), 0600), 0);
   std::string received;
-  std::thread reader([&] {
-    std::ifstream in(at("pipe"), std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    received = text.str();
-  });
+  std::thread reader([&] { received = contents("pipe"); });
   const bool written = writeWholeFile(at("pipe"), wholeFileOptions(), writing(later));
   reader.join();
   EXPECT_TRUE(written);
