@@ -650,9 +650,9 @@ TEST(badInput, aRunThatCannotFinishItsWritesLeavesEachOutputWhole) {
   };
   // The stack takes 41 KiB, the table about 3 KiB, the reference 2 KiB.
   const std::vector<limitCase> cases = {
-      {"tableDoesNotFit", {1500, true}, 1, "Error: Unable to write XMD file of out_alignment.xmd!\n", 0},
-      {"stackDoesNotFit", {16384, true}, 1, "Error: Unable to write MRC file of out.mrcs!\n", 2},
-      {"endedByTheSizeSignal", {16384, false}, 128 + SIGXFSZ, "", 2},
+      {"tableDoesNotFit", {1500, true, 0, {}}, 1, "Error: Unable to write XMD file of out_alignment.xmd!\n", 0},
+      {"stackDoesNotFit", {16384, true, 0, {}}, 1, "Error: Unable to write MRC file of out.mrcs!\n", 2},
+      {"endedByTheSizeSignal", {16384, false, 0, {}}, 128 + SIGXFSZ, "", 2},
   };
   for (const limitCase& c : cases) {
     SCOPED_TRACE(c.name);

@@ -68,6 +68,22 @@ capturedRun runBinary(const std::string& path, const std::vector<std::string>& a
   const std::string outPath = tempFile(outFd);
   const std::string errPath = tempFile(errFd);
 
+  // Made before the fork: the child of a process with threads may only make
+  // the calls that are safe in a signal handler.
+  // An entry of the limits replaces this process's entry of its name.
+  const auto setByLimits = [&limits](const std::string& entry) {
+    for (const std::string& own : limits.environment)
+      if (entry.compare(0, own.find('=') + 1, own, 0, own.find('=') + 1) == 0) return true;
+    return false;
+  };
+  std::vector<std::string> environment;
+  for (char** entry = environ; *entry != nullptr; ++entry)
+    if (!setByLimits(*entry)) environment.emplace_back(*entry);
+  environment.insert(environment.end(), limits.environment.begin(), limits.environment.end());
+  std::vector<char*> environmentPointers;
+  for (std::string& entry : environment) environmentPointers.push_back(&entry[0]);
+  environmentPointers.push_back(nullptr);
+
   std::fflush(nullptr);  // nothing buffered in this process may reach the child
   const pid_t child = fork();
   if (child == 0) {
@@ -84,7 +100,9 @@ capturedRun runBinary(const std::string& path, const std::vector<std::string>& a
     }
     // An ignored signal stays ignored across exec.
     if (limits.ignoreFileSizeSignal) signal(SIGXFSZ, SIG_IGN);
-    execv(path.c_str(), argv.pointers.data());
+    // A pending alarm is kept across exec.
+    if (limits.alarmSeconds > 0) alarm(limits.alarmSeconds);
+    execve(path.c_str(), argv.pointers.data(), environmentPointers.data());
     _exit(127);
   }
   close(outFd);

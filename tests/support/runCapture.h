@@ -24,10 +24,17 @@ struct runLimits {
   // Ignore the signal that ends a process writing past the limit, so that the
   // write fails instead, as on a full disk.
   bool ignoreFileSizeSignal = false;
+  // Seconds after which the alarm signal ends the program (0: none), so that
+  // a run that would wait for ever fails instead.
+  unsigned alarmSeconds = 0;
+  // "NAME=value" entries added to the program's environment, a preloaded
+  // library's settings say.
+  std::vector<std::string> environment;
 };
 
 // Starts the program at path with args (no shell, standard input from
-// /dev/null, no core dump), in workingDir when it is not empty, and waits for
+// /dev/null, no core dump, this process's environment with the limits' own
+// entries), in workingDir when it is not empty, and waits for
 // it. With stdoutFile given, standard output goes to that file (opened for
 // writing) instead of being captured.
 capturedRun runBinary(const std::string& path, const std::vector<std::string>& args, const std::string& workingDir = "",
