@@ -42,7 +42,7 @@ constexpr int nameAttempts = 1000;
 // the stack's files would land beside the folder, over whatever is there.
 void refuseUnslashedFolder(const std::string& path) {
   if (path.empty() || path.back() != '/')
-    throw baseException("Error: Folder path " + path + " of the file stack does not end with \"/\"!");
+    throw baseException("Error: Folder path " + printablePath(path) + " of the file stack does not end with \"/\"!");
 }
 
 // The last component of a path, the last piece between its slashes; the empty
@@ -212,17 +212,19 @@ void fileStack::append(const imageReal<float>& image, uint32_t seed) {
   for (int attempt = 1;; ++attempt) {
     name = drawFileName(generator) + fileEnding;
     const std::string path = auxDir + name;
-    // The listed path must not name an existing file either, nor share its
-    // name with a listed one: once the folders are switched, or once pieceSet
-    // writes both into dir, one file would stand for two images.
-    if (listedNames.count(name) == 0 && !pathExists(dir + name)) {
+    // The listed path must not name an existing entry either (a dangling
+    // link too), nor share its name with a listed one: once the folders are
+    // switched, or once pieceSet writes both into dir, one file would stand
+    // for two images.
+    if (listedNames.count(name) == 0 && !entryExists(dir + name)) {
       const newFileResult made = createNewFile(path);
       if (made == newFileResult::created) break;
-      if (made == newFileResult::failed) throw baseException("Error: Unable to write MRC file of " + path + "!");
+      if (made == newFileResult::failed)
+        throw baseException("Error: Unable to write MRC file of " + printablePath(path) + "!");
     }
     if (attempt >= nameAttempts)
-      throw baseException("Error: No free file name for a new image of the file stack in " + auxDir + ": " +
-                          std::to_string(nameAttempts) + " drawn names were all taken!");
+      throw baseException("Error: No free file name for a new image of the file stack in " + printablePath(auxDir) +
+                          ": " + std::to_string(nameAttempts) + " drawn names were all taken!");
   }
   // Written over the reservation; a failed write takes the reservation back,
   // so that no empty file is left under the name.

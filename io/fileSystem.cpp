@@ -81,6 +81,11 @@ bool pathExists(const std::string& path) {
   return stat(path.c_str(), &status) == 0;
 }
 
+bool entryExists(const std::string& path) {
+  struct stat status {};
+  return lstat(path.c_str(), &status) == 0;
+}
+
 bool makeFolder(const std::string& path) { return mkdir(path.c_str(), 0700) == 0; }
 
 bool removeFolder(const std::string& path) {

@@ -7,8 +7,11 @@
 // POSIX interface itself: no shell ever sees a path. Folder paths may end in
 // "/", as the stack's folder prefixes do.
 
-// True when a test of the path for existence succeeds.
+// True when a test of the path for existence succeeds (links followed).
 bool pathExists(const std::string& path);
+
+// True when anything stands at the path: a dangling link too.
+bool entryExists(const std::string& path);
 
 // Creates the folder with mode 0700; false when that fails.
 bool makeFolder(const std::string& path);

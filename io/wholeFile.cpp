@@ -1,15 +1,18 @@
 #include "io/wholeFile.h"
 
 #include <fcntl.h>
-#include <signal.h>
+#include <linux/magic.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
-#include <fstream>
 #include <streambuf>
 #include <vector>
+
+#include "io/fileAttributes.h"
+#include "io/temporaryFile.h"
 
 namespace {
 
@@ -71,64 +74,29 @@ private:
   std::vector<char> buffer;
 };
 
-// The temporary file being written, for the signal handler to remove. A path
-// that does not fit is not registered: the handler then removes nothing.
-char pendingTemporary[4096];
-volatile sig_atomic_t temporaryPending = 0;
-
-extern "C" void removeTemporaryAndDie(int signalNumber) {
-  if (temporaryPending != 0) unlink(pendingTemporary);
-  // The handler was reset on entry, so the signal raised again ends the
-  // process as it would have without us, once this handler returns.
-  raise(signalNumber);
-}
-
-// The signals that end a process by default and can come from outside while
-// a file is being written: a user's interrupt, a hang-up, a quit, a kill
-// request, and the file-size limit.
-constexpr int cleanedSignals[] = {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGXFSZ};
-constexpr size_t cleanedSignalCount = sizeof cleanedSignals / sizeof cleanedSignals[0];
-
-// Removes the temporary file when one of those signals ends the process
-// while it exists. A signal the process ignores stays ignored, and one with
-// a handler of someone else's keeps it.
-class temporaryGuard {
+// A file descriptor, closed when it goes.
+class descriptor {
 public:
-  explicit temporaryGuard(const std::string& path) : temporary(path) {
-    if (path.size() >= sizeof pendingTemporary) return;
-    std::memcpy(pendingTemporary, path.c_str(), path.size() + 1);
-    temporaryPending = 1;
-    for (size_t k = 0; k < cleanedSignalCount; ++k) {
-      struct sigaction current {};
-      if (sigaction(cleanedSignals[k], nullptr, &current) != 0 || current.sa_handler != SIG_DFL ||
-          (current.sa_flags & SA_SIGINFO) != 0)
-        continue;
-      struct sigaction cleaning {};
-      cleaning.sa_handler = removeTemporaryAndDie;
-      sigemptyset(&cleaning.sa_mask);
-      cleaning.sa_flags = SA_RESETHAND;
-      if (sigaction(cleanedSignals[k], &cleaning, &previous[k]) == 0) installed[k] = true;
+  descriptor() = default;
+  explicit descriptor(int fd) : value(fd) {}
+  ~descriptor() {
+    if (value >= 0) close(value);
+  }
+  descriptor(const descriptor&) = delete;
+  descriptor& operator=(const descriptor&) = delete;
+  descriptor& operator=(descriptor&& other) noexcept {
+    if (this != &other) {
+      if (value >= 0) close(value);
+      value = other.value;
+      other.value = -1;
     }
+    return *this;
   }
-  ~temporaryGuard() {
-    release();
-    for (size_t k = 0; k < cleanedSignalCount; ++k)
-      if (installed[k]) sigaction(cleanedSignals[k], &previous[k], nullptr);
-  }
-  // The temporary file has been renamed: nothing is left to clean.
-  void release() { temporaryPending = 0; }
-  // The temporary file is not wanted: it goes, and nothing is left to clean.
-  void discard() {
-    unlink(temporary.c_str());
-    release();
-  }
-  temporaryGuard(const temporaryGuard&) = delete;
-  temporaryGuard& operator=(const temporaryGuard&) = delete;
+  int get() const { return value; }
+  bool valid() const { return value >= 0; }
 
 private:
-  const std::string temporary;
-  struct sigaction previous[cleanedSignalCount] {};
-  bool installed[cleanedSignalCount] = {};
+  int value = -1;
 };
 
 // The folder prefix of a path, up to and including its last slash; empty for
@@ -138,10 +106,10 @@ std::string folderPrefix(const std::string& path) {
   return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
 
-bool readLink(const std::string& path, std::string& target) {
+bool readLink(int folder, const std::string& name, std::string& target) {
   std::vector<char> text(256);
   for (;;) {
-    const ssize_t n = readlink(path.c_str(), text.data(), text.size());
+    const ssize_t n = readlinkat(folder, name.c_str(), text.data(), text.size());
     if (n < 0) return false;
     if (static_cast<size_t>(n) < text.size()) {
       target.assign(text.data(), static_cast<size_t>(n));
@@ -151,43 +119,116 @@ bool readLink(const std::string& path, std::string& target) {
   }
 }
 
-// The permission bits a new file gets from the umask.
-mode_t newFileMode() {
-  const mode_t mask = umask(0);
-  umask(mask);
-  return static_cast<mode_t>(0666 & ~mask);
+// The folder of a path, opened only to name things in it, relative to the
+// folder `base` (ignored for an absolute path).
+descriptor openFolder(int base, const std::string& path) {
+  const std::string folder = folderPrefix(path);
+  return descriptor(openat(base, folder.empty() ? "." : folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
 }
 
-// The old way: the path opened and truncated, the body written into it.
-bool writeInPlace(const std::string& path, const std::function<void(std::ostream&)>& body) {
-  std::ofstream file(path, std::ios::out | std::ios::binary | std::ios::trunc);
-  if (!file) return false;
-  body(file);
-  file.close();
-  return !file.fail();
+// Where a path leads: the entry `name` of the open folder, as it stands.
+struct landing {
+  descriptor folder;
+  std::string name;
+  struct stat folderStatus {};
+  bool exists = false;
+  struct stat entry {};
+};
+
+enum class resolution {
+  // `landing` is the entry to write or replace.
+  found,
+  // The path cannot be written: a folder that is not there, a loop, a link
+  // that may not be followed.
+  refused,
+  // The kernel resolves this path in a way the links do not show: it is
+  // opened as it is given.
+  kernelsOwn,
+};
+
+// A sticky folder that others may write, where entries of several users
+// stand side by side and none may rename or remove another's.
+bool sharedStickyFolder(const struct stat& folder) {
+  return (folder.st_mode & S_ISVTX) != 0 && (folder.st_mode & (S_IWGRP | S_IWOTH)) != 0;
 }
 
-// Temporary files are hidden names in the final file's folder, so that the
-// rename stays within one file system. Long names are cut to leave room for
-// the ending within the 255 bytes a name may have.
-std::string temporaryPattern(const std::string& target) {
-  constexpr size_t keptNameBytes = 200;
-  const std::string folder = folderPrefix(target);
-  const std::string name = target.substr(folder.size(), keptNameBytes);
-  return folder + "." + name + ".XXXXXX";
+// In such a folder only this process's user and the folder's owner are
+// trusted to have put an entry there: anyone may plant a link or a file
+// under the name the user is about to write.
+bool plantedByOthers(const struct stat& folder, const struct stat& entry) {
+  return sharedStickyFolder(folder) && entry.st_uid != geteuid() && entry.st_uid != folder.st_uid;
+}
+
+// The kernel's own links (/proc/self/fd/N, where /dev/stdout leads) name
+// open files, pipes among them, that are no entries of any folder.
+bool inProcessFileSystem(int folder) {
+  struct statfs system {};
+  return fstatfs(folder, &system) == 0 && system.f_type == PROC_SUPER_MAGIC;
+}
+
+// Finds the entry the path leads to, its last component's links followed
+// when `follow` is set, each link read in its own folder so that no path is
+// ever longer than the one given or a link's text.
+resolution resolve(const std::string& path, bool follow, landing& at) {
+  at.folder = openFolder(AT_FDCWD, path);
+  at.name = path.substr(folderPrefix(path).size());
+  for (int hop = 0;; ++hop) {
+    if (!at.folder.valid() || at.name.empty()) return resolution::refused;
+    if (follow && inProcessFileSystem(at.folder.get())) return resolution::kernelsOwn;
+    if (fstat(at.folder.get(), &at.folderStatus) != 0) return resolution::refused;
+    if (fstatat(at.folder.get(), at.name.c_str(), &at.entry, AT_SYMLINK_NOFOLLOW) != 0) {
+      at.exists = false;
+      return errno == ENOENT ? resolution::found : resolution::refused;
+    }
+    at.exists = true;
+    if (!follow || !S_ISLNK(at.entry.st_mode)) return resolution::found;
+    // A loop, or too long a chain: the open of the path would fail too.
+    if (hop == linkChainLimit) return resolution::refused;
+    if (plantedByOthers(at.folderStatus, at.entry)) return resolution::refused;
+    std::string target;
+    if (!readLink(at.folder.get(), at.name, target)) return resolution::refused;
+    at.folder = openFolder(at.folder.get(), target);
+    at.name = target.substr(folderPrefix(target).size());
+  }
+}
+
+// Whether the kernel, opening the path, would reach the entry the links
+// lead to (or, where they lead to nothing, nothing either).
+bool kernelAgrees(const std::string& path, const landing& at) {
+  struct stat seen {};
+  if (stat(path.c_str(), &seen) != 0) return !at.exists && errno == ENOENT;
+  return at.exists && seen.st_dev == at.entry.st_dev && seen.st_ino == at.entry.st_ino;
+}
+
+// The old way: the file opened (made when missing) and truncated, the body
+// written into it. Relative to a resolved folder a link standing there now
+// is not followed: it was not there when the path was resolved.
+bool writeInPlace(int folder, const std::string& name, bool followLast,
+                  const std::function<void(std::ostream&)>& body) {
+  const int flags = O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY | (followLast ? 0 : O_NOFOLLOW);
+  const descriptor file(openat(folder, name.c_str(), flags, 0666));
+  if (!file.valid()) return false;
+  descriptorBuffer buffer(file.get());
+  std::ostream stream(&buffer);
+  body(stream);
+  stream.flush();
+  return !stream.fail();
 }
 
 // The folder entry of a renamed file reaches the disk only with its folder.
-void syncFolder(const std::string& target) {
-  const std::string folder = folderPrefix(target);
-  const int fd = open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  // Some file systems cannot sync a folder; the file itself is synced.
-  (void)fsync(fd);
-  close(fd);
+void syncFolder(int folder) {
+  const descriptor readable(openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  // Some file systems cannot sync a folder, and a folder this process may
+  // not read cannot be synced; the file itself is synced.
+  if (readable.valid()) (void)fsync(readable.get());
 }
 
+// A folder that lets this process write an existing file but not make or
+// rename files in it: the file can still be rewritten in place.
 bool refusedByFolder(int error) { return error == EACCES || error == EPERM || error == EBUSY; }
+
+// A file system without rename (some FUSE and network mounts).
+bool renameUnsupported(int error) { return error == ENOSYS || error == EOPNOTSUPP; }
 
 }  // namespace
 
@@ -197,7 +238,7 @@ std::string writtenPath(const std::string& path) {
     struct stat status {};
     if (lstat(current.c_str(), &status) != 0 || !S_ISLNK(status.st_mode)) return current;
     std::string target;
-    if (!readLink(current, target) || target.empty()) return current;
+    if (!readLink(AT_FDCWD, current, target) || target.empty()) return current;
     current = target[0] == '/' ? target : folderPrefix(current) + target;
   }
   return current;
@@ -206,57 +247,61 @@ std::string writtenPath(const std::string& path) {
 bool writeWholeFile(const std::string& path, const wholeFileOptions& options,
                     const std::function<void(std::ostream&)>& body) {
   const bool follow = options.links == linkHandling::followLinks;
-  const std::string target = follow ? writtenPath(path) : path;
-  if (target.empty() || target.back() == '/') return false;
+  landing at;
+  const resolution found = resolve(path, follow, at);
+  if (found == resolution::refused) return false;
+  if (found == resolution::kernelsOwn) return writeInPlace(AT_FDCWD, path, true, body);
+  const int folder = at.folder.get();
+  if (at.exists && S_ISDIR(at.entry.st_mode)) return false;
+  if (follow && at.exists && (S_ISREG(at.entry.st_mode) || S_ISFIFO(at.entry.st_mode)) &&
+      plantedByOthers(at.folderStatus, at.entry))
+    return false;
+  if (follow && !kernelAgrees(path, at)) return writeInPlace(AT_FDCWD, path, true, body);
+  // A device or a FIFO is written into: renaming over it would replace the
+  // node itself.
+  if (follow && at.exists && !S_ISREG(at.entry.st_mode)) return writeInPlace(folder, at.name, false, body);
 
-  struct stat existing {};
-  const bool exists = lstat(target.c_str(), &existing) == 0;
-  if (exists && S_ISDIR(existing.st_mode)) return false;
-  // A link left after following is a loop or too long a chain.
-  if (exists && follow && S_ISLNK(existing.st_mode)) return false;
-  if (exists && follow && !S_ISREG(existing.st_mode)) return writeInPlace(target, body);
-  const bool replacesOwnFile = exists && follow;
-  if (replacesOwnFile) {
-    // A file the user has made read-only keeps its contents, as an open for
-    // writing would have refused it.
-    const int probe = open(target.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
-    if (probe < 0) return false;
-    close(probe);
+  const bool replacesFile = at.exists && S_ISREG(at.entry.st_mode);
+  // A file the user has made read-only keeps its contents, as an open for
+  // writing would have refused it; the test opens nothing.
+  if (follow && replacesFile && faccessat(folder, at.name.c_str(), W_OK, AT_EACCESS) != 0) return false;
+  const bool mayRewrite = follow && replacesFile;
+  descriptor earlier;
+  if (replacesFile) {
+    earlier = descriptor(openat(folder, at.name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    // Without reading the earlier file its access list cannot be carried
+    // over; rewriting it keeps the list.
+    if (!earlier.valid()) return writeInPlace(folder, at.name, false, body);
   }
 
-  std::string temporary = temporaryPattern(target);
-  const int fd = mkostemp(&temporary[0], O_CLOEXEC);
-  if (fd < 0) return replacesOwnFile && refusedByFolder(errno) && writeInPlace(target, body);
-  temporaryGuard guard(temporary);
+  // A new file is made as an open of the path would make it; a replaced
+  // one stays private until it has the earlier file's bits.
+  temporaryFile temporary(folder, at.name, replacesFile ? 0600 : 0666);
+  if (!temporary.made())
+    return mayRewrite && refusedByFolder(temporary.error()) && writeInPlace(folder, at.name, false, body);
 
   bool written = true;
-  if (exists && S_ISREG(existing.st_mode)) {
-    // Where this process may not give the file its owner (not root, or not a
-    // member of its group), it stays ours; the bits are set after that.
-    if (fchown(fd, existing.st_uid, existing.st_gid) != 0) (void)fchown(fd, static_cast<uid_t>(-1), existing.st_gid);
-    written = fchmod(fd, existing.st_mode & 07777) == 0;
-  } else {
-    written = fchmod(fd, newFileMode()) == 0;
-  }
-  if (written) {
-    descriptorBuffer buffer(fd);
+  {
+    descriptorBuffer buffer(temporary.descriptor());
     std::ostream stream(&buffer);
     body(stream);
     stream.flush();
     written = !stream.fail();
   }
-  if (written && options.syncToDisk) written = fsync(fd) == 0;
-  if (close(fd) != 0) written = false;
-  if (!written) {
-    guard.discard();
-    return false;
+  // After the writing, which would clear set-user-ID bits and capabilities.
+  if (written && replacesFile && !carryAttributes(earlier.get(), at.entry, temporary.descriptor())) {
+    temporary.discard();
+    return writeInPlace(folder, at.name, false, body);
   }
-  if (rename(temporary.c_str(), target.c_str()) != 0) {
-    const int error = errno;
-    guard.discard();
-    return replacesOwnFile && refusedByFolder(error) && writeInPlace(target, body);
+  if (written && options.syncToDisk) written = fsync(temporary.descriptor()) == 0;
+  if (!temporary.close()) written = false;
+  if (!written) return false;
+  const int error = temporary.renameOnto(at.name);
+  if (error != 0) {
+    temporary.discard();
+    const bool rewrite = renameUnsupported(error) || (mayRewrite && refusedByFolder(error));
+    return rewrite && writeInPlace(folder, at.name, false, body);
   }
-  guard.release();
-  if (options.syncToDisk) syncFolder(target);
+  if (options.syncToDisk) syncFolder(folder);
   return true;
 }

@@ -44,15 +44,31 @@ struct wholeFileOptions {
 
 // Writes the file through `body`, which writes into the stream it is given;
 // the stream's state after the body, its flush, the sync and the closing all
-// decide success. A replaced file keeps its permission bits (and its owner
-// and group where this process may set them); a new file takes the umask.
-// Returns false on any failure: the path then holds what it held before, and
-// no temporary file is left behind (an interrupt, hang-up, quit, termination
-// or file-size signal during the writing removes it before the process ends).
+// decide success. Returns false on any failure: the path then holds what it
+// held before, and no temporary file is left behind, also when the body
+// throws or a signal that ends the process arrives during the writing (all
+// of them but SIGKILL, as long as the process has left them at their default
+// action). Only the rename touches the earlier file: it is never opened for
+// writing, so a folder watcher sees the new file arrive once, by the rename.
 //
-// Where the folder refuses a new file beside an existing writable one, or the
-// rename onto it (a folder this process may not write, a sticky folder, a
-// file mounted on its own), the file is written in place as a plain rewrite,
-// which can leave it partly written on a failure.
+// A replaced file keeps its permission bits, its extended attributes (its
+// access control list among them) and, where this process may set them, its
+// owner and group; a new file gets what an open of the path would give it
+// (the umask, or the folder's default access control list). Bits or an owner
+// the file system will not take are no failure.
+//
+// In a sticky folder that others may write (as /tmp), a link is followed only
+// when it belongs to this process's user or to the folder's owner, and a file
+// or FIFO that belongs to neither is left alone: that is a failure, before
+// anything is written.
+//
+// The file is written in place, as a plain rewrite that a failure can leave
+// partly written, where no temporary file can be put there: when the folder
+// refuses a new file beside an existing writable one, or the rename onto it
+// (a folder this process may not write, a sticky folder, a file mounted on
+// its own, a file system without rename), when the access control list of
+// the earlier file cannot be read or carried over, and when the path leads through
+// the kernel's own links (/dev/stdout, /proc/self/fd/N) or the kernel sees
+// another file at the path than the links lead to.
 bool writeWholeFile(const std::string& path, const wholeFileOptions& options,
                     const std::function<void(std::ostream&)>& body);

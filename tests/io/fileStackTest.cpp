@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -238,6 +240,15 @@ TEST_F(fileStackTest, takenNameIsDrawnAgain) {
   other.append(numbered(3, 2, 2), 1);
   EXPECT_EQ(other.files, std::vector<std::string>{folderPath("work2") + "0006842899.mrcs"});
   EXPECT_EQ(contents(at("work2/0001219657.mrcs")), "user data");
+
+  // So is a name that a dangling link takes in the working folder.
+  fs::create_directories(folder / "work3");
+  fs::create_symlink(at("nowhere.mrcs"), folder / "work3" / "0001219657.mrcs");
+  fileStack linked(folderPath("work3"), folderPath("aux3"));
+  linked.append(numbered(4, 2, 2), 1);
+  EXPECT_EQ(linked.files, std::vector<std::string>{folderPath("work3") + "0006842899.mrcs"});
+  EXPECT_TRUE(fs::is_symlink(folder / "work3" / "0001219657.mrcs"));
+  EXPECT_FALSE(fs::exists(folder / "nowhere.mrcs"));
 }
 
 TEST_F(fileStackTest, appendedImageIsRefusedWhenAuxIsGone) {
@@ -355,6 +366,8 @@ TEST_F(fileStackTest, folderPathsWithoutTrailingSlashAreRefusedBeforeAnythingCha
       {"", aux, ""},
       {work, "", ""},
       {work + ".", aux, work + "."},
+      // Control bytes are shown escaped, as in every message naming a file.
+      {at("work\r"), aux, at("work") + "\\r"},
       // The working folder is checked first.
       {at("work"), at("aux"), at("work")},
   };
@@ -489,22 +502,23 @@ TEST_F(fileStackTest, pieceSetReplacesALinkInDirInsteadOfWritingThroughIt) {
 // A write that fails after the name was reserved takes the reservation back:
 // an empty file under a drawn name is no image.
 TEST_F(fileStackTest, failedWriteOfAnAppendedImageLeavesNoFile) {
-  // Linux refuses paths of 4096 bytes or more: the drawn name fits in this
-  // aux folder, the temporary file beside it, 8 bytes longer, does not.
-  constexpr size_t auxLength = 4076;
-  std::string aux = at("");
-  while (aux.size() < auxLength) {
-    const size_t left = auxLength - aux.size();
-    aux += std::string(left > 201 ? 100 : left - 1, 'd') + "/";
-  }
-  fs::create_directories(aux);
+  const std::string aux = folderPath("aux");
   fileStack stack(folderPath("work"), aux);
-  EXPECT_EQ(thrownMessage([&] { stack.append(numbered(1, 2, 2), 1); }),
-            "Error: Unable to write MRC file of " + aux + "0001219657.mrcs!\n");
+  // The name is reserved as an empty file; its 1040 bytes do not fit under
+  // the file-size limit, with its signal ignored, as on a full disk.
+  rlimit before{};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &before), 0);
+  const rlimit small = {512, before.rlim_max};
+  void (*const earlierDisposition)(int) = signal(SIGXFSZ, SIG_IGN);
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  const std::string message = thrownMessage([&] { stack.append(numbered(1, 2, 2), 1); });
+  setrlimit(RLIMIT_FSIZE, &before);
+  signal(SIGXFSZ, earlierDisposition);
+  EXPECT_EQ(message, "Error: Unable to write MRC file of " + aux + "0001219657.mrcs!\n");
   EXPECT_TRUE(entries(aux).empty());
   EXPECT_EQ(stack.count, 0);
   EXPECT_TRUE(stack.files.empty());
-  // The name itself fits: it was reserved before the write failed.
+  // The name itself was free: it was reserved before the write failed.
   EXPECT_EQ(createNewFile(aux + "0001219657.mrcs"), newFileResult::created);
 }
 
@@ -522,6 +536,13 @@ TEST_F(fileStackTest, appendReportsWhenEveryDrawnNameIsTaken) {
   for (size_t k = 0; k + 1 < drawn.size(); ++k) std::ofstream(aux + drawn[k]) << "taken";
   lastFree.append(numbered(1, 2, 2), seed);
   EXPECT_EQ(lastFree.files, std::vector<std::string>{folderPath("work") + drawn.back()});
+
+  // The folder is named with its control bytes escaped.
+  fileStack tabbed(folderPath("work"), at("aux\t/"));
+  for (const std::string& name : drawn) std::ofstream(at("aux\t/") + name) << "taken";
+  EXPECT_EQ(thrownMessage([&] { tabbed.append(numbered(1, 2, 2), seed); }),
+            "Error: No free file name for a new image of the file stack in " + at("aux") +
+                "\\t/: 1000 drawn names were all taken!\n");
 
   fileStack stack(folderPath("work"), aux);
   for (const std::string& name : drawn) std::ofstream(aux + name) << "taken";

@@ -3,16 +3,19 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/inotify.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -136,37 +139,78 @@ TEST_F(wholeFileTest, aFullDiskLeavesTheEarlierFile) {
 }
 
 // A process ended by a signal in the middle of the writing: the earlier file
-// stays; the signals a user or the system sends remove the temporary first,
-// and the process still ends by that signal.
+// stays; every signal that ends a process by default and can be caught
+// removes the temporary first (the crash signals too), and the process still
+// ends by that signal. SIGKILL cannot be caught.
 TEST_F(wholeFileTest, aKilledWriterLeavesTheEarlierFile) {
-  struct killCase {
-    const char* name;
-    int signalNumber;
-    bool temporaryRemoved;
-  };
-  const killCase cases[] = {
-      {"interrupt", SIGINT, true},        {"termination", SIGTERM, true}, {"hang-up", SIGHUP, true},
-      {"file-size limit", SIGXFSZ, true}, {"kill", SIGKILL, false},
-  };
-  for (const killCase& c : cases) {
-    SCOPED_TRACE(c.name);
+  std::vector<int> caught = {SIGHUP,  SIGINT,    SIGQUIT, SIGILL,  SIGTRAP, SIGABRT, SIGBUS,    SIGFPE,
+                             SIGUSR1, SIGSEGV,   SIGUSR2, SIGPIPE, SIGALRM, SIGTERM, SIGSTKFLT, SIGXCPU,
+                             SIGXFSZ, SIGVTALRM, SIGPROF, SIGPOLL, SIGPWR,  SIGSYS};
+  // The real-time signals the C library leaves free.
+  for (int k = SIGRTMIN; k <= SIGRTMAX; ++k) caught.push_back(k);
+  std::vector<std::pair<int, bool>> cases;
+  for (const int signalNumber : caught) cases.emplace_back(signalNumber, true);
+  cases.emplace_back(SIGKILL, false);
+  for (const auto& [signalNumber, temporaryRemoved] : cases) {
+    SCOPED_TRACE(strsignal(signalNumber));
+    // A sanitizer's own handler (for the crash signals) is kept: it reports
+    // and ends the process its own way.
+    struct sigaction current {};
+    ASSERT_EQ(sigaction(signalNumber, nullptr, &current), 0);
+    if (signalNumber != SIGKILL && current.sa_handler != SIG_DFL) continue;
     put("out.mrcs", earlier);
     const int status = inChild([&] {
       return writeWholeFile(at("out.mrcs"), wholeFileOptions(), [&](std::ostream& out) {
         out.write(later.data(), 150000);
         out.flush();
-        raise(c.signalNumber);
+        raise(signalNumber);
       });
     });
     ASSERT_TRUE(WIFSIGNALED(status));
-    EXPECT_EQ(WTERMSIG(status), c.signalNumber);
+    EXPECT_EQ(WTERMSIG(status), signalNumber);
     EXPECT_EQ(contents("out.mrcs"), earlier);
-    if (c.temporaryRemoved) {
+    if (temporaryRemoved) {
       EXPECT_EQ(names(), std::vector<std::string>({"out.mrcs"}));
     }
     fs::remove_all(folder);
     fs::create_directories(folder);
   }
+}
+
+// A write made while another is under way (the folder stack writes one file
+// per image) leaves the outer temporary covered once it is done.
+TEST_F(wholeFileTest, aSignalAfterANestedWriteRemovesTheOuterTemporary) {
+  put("out.mrcs", earlier);
+  const int status = inChild([&] {
+    return writeWholeFile(at("out.mrcs"), wholeFileOptions(), [&](std::ostream& out) {
+      out.write(later.data(), 150000);
+      out.flush();
+      if (!writeWholeFile(at("inner.mrcs"), wholeFileOptions(), writing(earlier))) _exit(2);
+      raise(SIGTERM);
+    });
+  });
+  ASSERT_TRUE(WIFSIGNALED(status));
+  EXPECT_EQ(WTERMSIG(status), SIGTERM);
+  EXPECT_EQ(contents("out.mrcs"), earlier);
+  EXPECT_EQ(contents("inner.mrcs"), earlier);
+  EXPECT_EQ(names(), std::vector<std::string>({"inner.mrcs", "out.mrcs"}));
+}
+
+// A body that throws: the exception goes on to the caller, the earlier file
+// stays and so does nothing else.
+TEST_F(wholeFileTest, aBodyThatThrowsLeavesNoTemporary) {
+  put("out.mrcs", earlier);
+  EXPECT_THROW(writeWholeFile(at("out.mrcs"), wholeFileOptions(),
+                              [](std::ostream& out) {
+                                writing(later)(out);
+                                throw std::runtime_error("no memory for the rest");
+                              }),
+               std::runtime_error);
+  EXPECT_EQ(contents("out.mrcs"), earlier);
+  EXPECT_EQ(names(), std::vector<std::string>({"out.mrcs"}));
+  struct sigaction after {};
+  ASSERT_EQ(sigaction(SIGTERM, nullptr, &after), 0);
+  EXPECT_EQ(after.sa_handler, SIG_DFL);
 }
 
 // The size limit reached with its signal at its default: the process ends
@@ -186,12 +230,64 @@ TEST_F(wholeFileTest, theFileSizeSignalRemovesTheTemporary) {
 
 // Writing leaves the signal dispositions as it found them.
 TEST_F(wholeFileTest, signalHandlingIsRestoredAfterTheWrite) {
-  struct sigaction before {};
-  ASSERT_EQ(sigaction(SIGTERM, nullptr, &before), 0);
+  std::vector<struct sigaction> before(SIGRTMAX + 1);
+  for (int k = 1; k <= SIGRTMAX; ++k) sigaction(k, nullptr, &before[k]);
   EXPECT_TRUE(writeWholeFile(at("out.mrcs"), wholeFileOptions(), writing(earlier)));
-  struct sigaction after {};
-  ASSERT_EQ(sigaction(SIGTERM, nullptr, &after), 0);
-  EXPECT_EQ(after.sa_handler, before.sa_handler);
+  for (int k = 1; k <= SIGRTMAX; ++k) {
+    struct sigaction after {};
+    sigaction(k, nullptr, &after);
+    EXPECT_EQ(after.sa_handler, before[k].sa_handler) << strsignal(k);
+    // The C library adds a flag of its own when a disposition is set.
+    constexpr int meant = SA_SIGINFO | SA_RESETHAND | SA_NODEFER | SA_RESTART | SA_ONSTACK | SA_NOCLDSTOP;
+    EXPECT_EQ(after.sa_flags & meant, before[k].sa_flags & meant) << strsignal(k);
+  }
+}
+
+// A signal the process ignores stays ignored during the write, and one with
+// a handler of the process's own keeps it: neither ends the write.
+int handledSignals = 0;
+extern "C" void countSignal(int) { ++handledSignals; }
+
+TEST_F(wholeFileTest, signalsTheProcessHandlesItselfStayItsOwn) {
+  put("out.mrcs", earlier);
+  const int status = inChild([&] {
+    signal(SIGUSR1, SIG_IGN);
+    signal(SIGUSR2, countSignal);
+    const bool written = writeWholeFile(at("out.mrcs"), wholeFileOptions(), [&](std::ostream& out) {
+      out.write(later.data(), 150000);
+      raise(SIGUSR1);
+      raise(SIGUSR2);
+      out.write(later.data() + 150000, static_cast<std::streamsize>(later.size()) - 150000);
+    });
+    return written && handledSignals == 1 && signal(SIGUSR1, SIG_DFL) == SIG_IGN;
+  });
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(contents("out.mrcs"), later);
+  EXPECT_EQ(names(), std::vector<std::string>({"out.mrcs"}));
+}
+
+// The earlier file is neither opened for writing nor changed: a folder
+// watcher sees the new file arrive once, by the rename, and no write on the
+// earlier one.
+TEST_F(wholeFileTest, aWatcherSeesTheNewFileArriveOnceByTheRename) {
+  put("out.mrcs", earlier);
+  const int watcher = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  ASSERT_GE(watcher, 0);
+  ASSERT_GE(inotify_add_watch(watcher, folder.c_str(), IN_CLOSE_WRITE | IN_MOVED_TO | IN_MODIFY), 0);
+  EXPECT_TRUE(writeWholeFile(at("out.mrcs"), wholeFileOptions(), writing(later)));
+  std::vector<std::string> seen;
+  alignas(inotify_event) char events[16384];
+  const ssize_t n = read(watcher, events, sizeof events);
+  for (ssize_t at = 0; at < n;) {
+    const auto* event = reinterpret_cast<const inotify_event*>(events + at);
+    const std::string name = event->len > 0 ? event->name : "";
+    if (name == "out.mrcs") seen.push_back((event->mask & IN_MOVED_TO) != 0 ? "moved to" : "written");
+    at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+  }
+  close(watcher);
+  EXPECT_EQ(seen, std::vector<std::string>({"moved to"}));
+  EXPECT_EQ(contents("out.mrcs"), later);
 }
 
 TEST_F(wholeFileTest, aReplacedFileKeepsItsBitsAndANewOneTakesTheUmask) {

@@ -1,0 +1,91 @@
+#include "io/fileAttributes.h"
+
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+// The access control list, in the form the kernel keeps it in.
+constexpr const char* accessList = "system.posix_acl_access";
+
+// A file system without extended attributes has no list either.
+bool noSuchAttribute(int error) { return error == ENODATA || error == ENOTSUP; }
+
+// An attribute list or value grows between the size query and the reading
+// only when someone changes it meanwhile; a few rounds settle it.
+constexpr int readAttempts = 8;
+
+// The value of the attribute; false (errno set) when it cannot be read.
+bool readAttribute(int fd, const char* name, std::vector<char>& value) {
+  for (int attempt = 0; attempt < readAttempts; ++attempt) {
+    const ssize_t size = fgetxattr(fd, name, nullptr, 0);
+    if (size < 0) return false;
+    value.resize(static_cast<size_t>(size));
+    const ssize_t got = fgetxattr(fd, name, value.data(), value.size());
+    if (got >= 0) {
+      value.resize(static_cast<size_t>(got));
+      return true;
+    }
+    if (errno != ERANGE) return false;
+  }
+  errno = ERANGE;
+  return false;
+}
+
+// The names of the file's attributes, each ended by a zero byte.
+bool attributeNames(int fd, std::vector<char>& names) {
+  for (int attempt = 0; attempt < readAttempts; ++attempt) {
+    const ssize_t size = flistxattr(fd, nullptr, 0);
+    if (size < 0) return false;
+    names.resize(static_cast<size_t>(size));
+    const ssize_t got = flistxattr(fd, names.data(), names.size());
+    if (got >= 0) {
+      names.resize(static_cast<size_t>(got));
+      return true;
+    }
+    if (errno != ERANGE) return false;
+  }
+  errno = ERANGE;
+  return false;
+}
+
+// Every attribute but the access list, as far as this process may set them.
+void copyOtherAttributes(int from, int to) {
+  std::vector<char> names;
+  if (!attributeNames(from, names)) return;
+  std::vector<char> value;
+  for (size_t at = 0; at < names.size(); at += std::strlen(&names[at]) + 1) {
+    const char* name = &names[at];
+    if (std::strcmp(name, accessList) == 0) continue;
+    if (readAttribute(from, name, value)) (void)fsetxattr(to, name, value.data(), value.size(), 0);
+  }
+}
+
+// The new file's access list made the earlier file's, or taken off when the
+// earlier file had none (the new one may have inherited the folder's default).
+bool copyAccessList(int from, int to) {
+  std::vector<char> list;
+  if (readAttribute(from, accessList, list)) return fsetxattr(to, accessList, list.data(), list.size(), 0) == 0;
+  if (!noSuchAttribute(errno)) return false;
+  return fremovexattr(to, accessList) == 0 || noSuchAttribute(errno);
+}
+
+}  // namespace
+
+bool carryAttributes(int earlier, const struct stat& status, int made) {
+  // The owner first: a change of owner drops the set-user-ID bits and file
+  // capabilities. Where this process may not give the file its owner (not
+  // root, or not a member of its group), it stays ours.
+  if (fchown(made, status.st_uid, status.st_gid) != 0) (void)fchown(made, static_cast<uid_t>(-1), status.st_gid);
+  copyOtherAttributes(earlier, made);
+  if (!copyAccessList(earlier, made)) return false;
+  // Last, since setting the access list sets the group bits from its mask:
+  // the earlier bits agree with the earlier list, so this keeps the list.
+  (void)fchmod(made, status.st_mode & 07777);
+  return true;
+}
