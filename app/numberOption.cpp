@@ -1,6 +1,7 @@
 #include "app/numberOption.h"
 
 #include <cerrno>
+#include <cmath>
 #include <cstdlib>
 #include <limits>
 
@@ -35,6 +36,8 @@ float floatOption(const std::string& option, const std::string& value) {
   const float number = std::strtof(text, &end);
   const bool outOfRange = errno == ERANGE;
   if (end == text) refuseNumber(option, "is not a number");
+  // An overflow also reads as an infinity, so the range is tested first.
   if (outOfRange) refuseNumber(option, "does not fit a float");
+  if (!std::isfinite(number)) refuseNumber(option, "is not a number");
   return number;
 }

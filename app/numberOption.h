@@ -12,5 +12,7 @@
 // A decimal integer in the 32-bit range.
 int32_t integerOption(const std::string& option, const std::string& value);
 
-// A float; a value whose magnitude overflows or underflows a float is refused.
+// A finite float; a value whose magnitude overflows or underflows a float is
+// refused, and the words strtof takes for NaN and the infinities count as no
+// number.
 float floatOption(const std::string& option, const std::string& value);

@@ -337,6 +337,36 @@ std::vector<badInputCase> runCases() {
        numbers("MD", {"-th", "1e-50"}),
        {},
        "Error: Value of -th does not fit a float!" + helpTail},
+      // The words the float parsing takes for NaN and the infinities are no
+      // threshold: every band would be empty (or hold everything).
+      {"thresholdNan",
+       numbers("MD", {"-wl", "5", "-th", "nan"}),
+       {},
+       "Error: Value of -th is not a number!" + helpTail},
+      {"thresholdNanCapitals",
+       numbers("MD", {"-wl", "5", "-th", "NaN"}),
+       {},
+       "Error: Value of -th is not a number!" + helpTail},
+      {"thresholdInf",
+       numbers("MD", {"-wl", "5", "-th", "inf"}),
+       {},
+       "Error: Value of -th is not a number!" + helpTail},
+      {"thresholdInfinity",
+       numbers("MD", {"-wl", "5", "-th", "infinity"}),
+       {},
+       "Error: Value of -th is not a number!" + helpTail},
+      {"thresholdMinusInf",
+       numbers("MD", {"-wl", "5", "-th", "-inf"}),
+       {},
+       "Error: Value of -th is not a number!" + helpTail},
+      {"thresholdNanAfterHighPass",
+       numbers("MD", {"-wh", "2", "-wl", "5", "-th", "nan"}),
+       {"Input high-pass width: 2"},
+       "Error: Value of -th is not a number!" + helpTail},
+      {"thresholdMinusOne",
+       numbers("MD", {"-wl", "5", "-th", "-1"}),
+       {"Input threshold: -1", "Input low-pass width: 5"},
+       ""},
   };
 }
 
@@ -385,10 +415,16 @@ TEST(badInput, everyDamagedFileIsRefusedWithItsMessage) {
 TEST(badInput, emptyListsOddImagesOutputsAndOptionValues) {
   scratchFolder folder;
   writeInputs(folder);
+  // The outputs of the rows that finish are removed before each row, so that
+  // every refused row can be seen to make none.
+  const std::vector<std::string> outputs = {"out.mrcs", "out_ref.mrcs", "out_alignment.xmd"};
   for (const badInputCase& c : runCases()) {
     SCOPED_TRACE(c.name);
     checkPathPositions(c);
+    for (const std::string& output : outputs) std::filesystem::remove(folder / output);
     expectCase(c, runBinary(QORV_PROGRAM_PATH, c.args, folder.path()));
+    if (c.err.empty()) continue;
+    for (const std::string& output : outputs) EXPECT_FALSE(std::filesystem::exists(folder / output)) << output;
   }
 }
 

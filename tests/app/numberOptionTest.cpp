@@ -63,11 +63,15 @@ TEST(floatOption, readsLikeStrtof) {
   }
 }
 
+// The words strtof reads for NaN and the infinities are no finite number.
 TEST(floatOption, refusesNoNumberOverflowAndUnderflow) {
   const std::vector<refusalCase> cases = {
       {"", "Error: Value of -th is not a number!"},           {"x1", "Error: Value of -th is not a number!"},
       {"e5", "Error: Value of -th is not a number!"},         {"1e39", "Error: Value of -th does not fit a float!"},
       {"-1e39", "Error: Value of -th does not fit a float!"}, {"1e-50", "Error: Value of -th does not fit a float!"},
+      {"nan", "Error: Value of -th is not a number!"},        {"-NAN", "Error: Value of -th is not a number!"},
+      {"nan(1)", "Error: Value of -th is not a number!"},     {"inf", "Error: Value of -th is not a number!"},
+      {"Infinity", "Error: Value of -th is not a number!"},   {" -inf", "Error: Value of -th is not a number!"},
   };
   for (const refusalCase& c : cases) {
     SCOPED_TRACE(c.value);
