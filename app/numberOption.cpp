@@ -29,6 +29,12 @@ int32_t integerOption(const std::string& option, const std::string& value) {
   return static_cast<int32_t>(number);
 }
 
+int32_t radiusOption(const std::string& option, const std::string& value) {
+  const int32_t radius = integerOption(option, value);
+  if (radius < -1) refuseNumber(option, "is below -1");
+  return radius;
+}
+
 float floatOption(const std::string& option, const std::string& value) {
   const char* text = value.c_str();
   char* end = nullptr;

@@ -79,4 +79,27 @@ TEST(floatOption, refusesNoNumberOverflowAndUnderflow) {
   }
 }
 
+TEST(radiusOption, takesMinusOneAndEveryRadius) {
+  const std::vector<std::pair<std::string, int32_t>> cases = {
+      {"-1", -1}, {"0", 0}, {" 6", 6}, {"-1px", -1}, {"2147483647", 2147483647},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.first);
+    EXPECT_EQ(radiusOption("-wh", c.first), c.second);
+  }
+}
+
+TEST(radiusOption, refusesValuesBelowMinusOneAndWhatNoIntegerIs) {
+  const std::vector<refusalCase> cases = {
+      {"-2", "Error: Value of -wh is below -1!"},
+      {"-2147483648", "Error: Value of -wh is below -1!"},
+      {"abc", "Error: Value of -wh is not a number!"},
+      {"-2147483649", "Error: Value of -wh does not fit a 32-bit integer!"},
+  };
+  for (const refusalCase& c : cases) {
+    SCOPED_TRACE(c.value);
+    EXPECT_EQ(thrownMessage([&] { radiusOption("-wh", c.value); }), c.message + helpTail);
+  }
+}
+
 }  // namespace
