@@ -48,12 +48,13 @@ stackReal<float> estimationStack(const stackReal<float>& stack) {
   return stack.pieces(0, static_cast<int32_t>(stack.count() / 10));
 }
 
-// A given width option, read and printed as "Input <what>: <value>"; false
-// when the option is absent.
-bool givenWidth(const optionMap& options, const char* option, const char* what, int32_t& width) {
+// A given width option, read by `read` and printed as "Input <what>:
+// <value>"; false when the option is absent.
+bool givenWidth(const optionMap& options, const char* option, const char* what,
+                int32_t (*read)(const std::string&, const std::string&), int32_t& width) {
   const auto found = options.find(option);
   if (found == options.end()) return false;
-  width = integerOption(option, found->second);
+  width = read(option, found->second);
   std::cout << "Input " << what << ": " << width << std::endl;
   return true;
 }
@@ -70,7 +71,7 @@ struct methodParameters {
 // How each method settles its widths and threshold: each given or estimated,
 // with their lines in a fixed order whatever the order on the command line.
 void settlePeak(const optionMap& options, const stackReal<float>& stack, methodParameters& parameters) {
-  if (!givenWidth(options, "-wh", "high-pass width", parameters.highWidth)) {
+  if (!givenWidth(options, "-wh", "high-pass width", radiusOption, parameters.highWidth)) {
     parameters.highWidth = circleEstimatePeak(estimationStack(stack), parameters.fine);
     std::cout << "Estimated high-pass width: " << parameters.highWidth << std::endl;
   }
@@ -100,13 +101,15 @@ void settlePeak(const optionMap& options, const stackReal<float>& stack, methodP
 // Once the widths are settled, a band that holds no frequency is refused
 // rather than run with nothing to measure.
 void settleShape(const optionMap& options, const stackReal<float>& stack, methodParameters& parameters) {
-  const bool highGiven = givenWidth(options, "-wh", "high-pass width", parameters.highWidth);
+  const bool highGiven = givenWidth(options, "-wh", "high-pass width", radiusOption, parameters.highWidth);
   const auto threshold = options.find("-th");
   if (threshold != options.end()) {
     parameters.threshold = floatOption("-th", threshold->second);
     std::cout << "Input threshold: " << static_cast<double>(parameters.threshold) << std::endl;
   }
-  const bool lowGiven = givenWidth(options, "-wl", "low-pass width", parameters.lowWidth);
+  // A low-pass width below 1 needs no check of its own: its band is empty,
+  // and the band check below names it.
+  const bool lowGiven = givenWidth(options, "-wl", "low-pass width", integerOption, parameters.lowWidth);
   if (!lowGiven) {
     parameters.lowWidth =
         circleEstimateShape(estimationStack(stack), parameters.highWidth, parameters.threshold, parameters.fine);

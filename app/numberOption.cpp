@@ -1,6 +1,7 @@
 #include "app/numberOption.h"
 
 #include <cerrno>
+#include <cmath>
 #include <cstdlib>
 #include <limits>
 
@@ -28,6 +29,12 @@ int32_t integerOption(const std::string& option, const std::string& value) {
   return static_cast<int32_t>(number);
 }
 
+int32_t radiusOption(const std::string& option, const std::string& value) {
+  const int32_t radius = integerOption(option, value);
+  if (radius < -1) refuseNumber(option, "is below -1");
+  return radius;
+}
+
 float floatOption(const std::string& option, const std::string& value) {
   const char* text = value.c_str();
   char* end = nullptr;
@@ -35,6 +42,8 @@ float floatOption(const std::string& option, const std::string& value) {
   const float number = std::strtof(text, &end);
   const bool outOfRange = errno == ERANGE;
   if (end == text) refuseNumber(option, "is not a number");
+  // An overflow also reads as an infinity, so the range is tested first.
   if (outOfRange) refuseNumber(option, "does not fit a float");
+  if (!std::isfinite(number)) refuseNumber(option, "is not a number");
   return number;
 }

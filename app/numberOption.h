@@ -12,5 +12,11 @@
 // A decimal integer in the 32-bit range.
 int32_t integerOption(const std::string& option, const std::string& value);
 
-// A float; a value whose magnitude overflows or underflows a float is refused.
+// An integer radius as integerOption reads it: -1, which leaves the radius
+// to the method, or one that is not negative.
+int32_t radiusOption(const std::string& option, const std::string& value);
+
+// A finite float; a value whose magnitude overflows or underflows a float is
+// refused, and the words strtof takes for NaN and the infinities count as no
+// number.
 float floatOption(const std::string& option, const std::string& value);

@@ -39,10 +39,10 @@ void checkFloatOption(const std::string& text) {
   char* end = nullptr;
   errno = 0;
   const float expected = std::strtof(text.c_str(), &end);
-  const bool fits = end != text.c_str() && errno != ERANGE;
+  const bool fits = end != text.c_str() && errno != ERANGE && std::isfinite(expected);
   try {
     const float value = floatOption("-th", text);
-    const bool same = std::memcmp(&value, &expected, sizeof value) == 0 || (std::isnan(value) && std::isnan(expected));
+    const bool same = std::memcmp(&value, &expected, sizeof value) == 0;
     fuzzCheck(fits && same, "a float option was accepted with the wrong value");
   } catch (const baseException& e) {
     fuzzCheck(!fits, "a float option in range was refused");

@@ -337,6 +337,69 @@ std::vector<badInputCase> runCases() {
        numbers("MD", {"-th", "1e-50"}),
        {},
        "Error: Value of -th does not fit a float!" + helpTail},
+      // The words the float parsing takes for NaN and the infinities are no
+      // threshold: every band would be empty (or hold everything).
+      {"thresholdNan",
+       numbers("MD", {"-wl", "5", "-th", "nan"}),
+       {},
+       "Error: Value of -th is not a number!" + helpTail},
+      {"thresholdNanCapitals",
+       numbers("MD", {"-wl", "5", "-th", "NaN"}),
+       {},
+       "Error: Value of -th is not a number!" + helpTail},
+      {"thresholdInf",
+       numbers("MD", {"-wl", "5", "-th", "inf"}),
+       {},
+       "Error: Value of -th is not a number!" + helpTail},
+      {"thresholdInfinity",
+       numbers("MD", {"-wl", "5", "-th", "infinity"}),
+       {},
+       "Error: Value of -th is not a number!" + helpTail},
+      {"thresholdMinusInf",
+       numbers("MD", {"-wl", "5", "-th", "-inf"}),
+       {},
+       "Error: Value of -th is not a number!" + helpTail},
+      {"thresholdNanAfterHighPass",
+       numbers("MD", {"-wh", "2", "-wl", "5", "-th", "nan"}),
+       {"Input high-pass width: 2"},
+       "Error: Value of -th is not a number!" + helpTail},
+      {"thresholdMinusOne",
+       numbers("MD", {"-wl", "5", "-th", "-1"}),
+       {"Input threshold: -1", "Input low-pass width: 5"},
+       ""},
+      // No radius is negative; -1 is the methods' own choice.
+      {"highPassBelowMinusOneLM", numbers("LM", {"-wh", "-2"}), {}, "Error: Value of -wh is below -1!" + helpTail},
+      {"highPassLowestLM", numbers("LM", {"-wh", "-2147483648"}), {}, "Error: Value of -wh is below -1!" + helpTail},
+      {"highPassBelowMinusOneMD",
+       numbers("MD", {"-wl", "5", "-wh", "-2"}),
+       {},
+       "Error: Value of -wh is below -1!" + helpTail},
+      {"highPassLowestMD",
+       numbers("MD", {"-wl", "5", "-wh", "-2147483648"}),
+       {},
+       "Error: Value of -wh is below -1!" + helpTail},
+      {"highPassMinusOneLM", numbers("LM", {"-wh", "-1"}), {"Input high-pass width: -1"}, ""},
+      {"highPassMinusOneMD",
+       numbers("MD", {"-wl", "5", "-wh", "-1"}),
+       {"Input high-pass width: -1", "Input low-pass width: 5"},
+       ""},
+      // A low-pass width below -1 leaves the band empty, and the band check
+      // says so.
+      {"lowPassBelowMinusOne",
+       numbers("MD", {"-wl", "-2"}),
+       {"Input low-pass width: -2"},
+       "Error: The Main Direction band inside low-pass width -2, with no high-pass width, holds no frequency!" +
+           helpTail},
+      {"lowPassLowest",
+       numbers("MD", {"-wl", "-2147483648"}),
+       {"Input low-pass width: -2147483648"},
+       "Error: The Main Direction band inside low-pass width -2147483648, with no high-pass width, holds no "
+       "frequency!" +
+           helpTail},
+      {"lowPassBelowMinusOneWithHighPass",
+       numbers("MD", {"-wh", "2", "-wl", "-2"}),
+       {"Input high-pass width: 2", "Input low-pass width: -2"},
+       "Error: The Main Direction band between high-pass width 2 and low-pass width -2 holds no frequency!" + helpTail},
   };
 }
 
@@ -385,10 +448,16 @@ TEST(badInput, everyDamagedFileIsRefusedWithItsMessage) {
 TEST(badInput, emptyListsOddImagesOutputsAndOptionValues) {
   scratchFolder folder;
   writeInputs(folder);
+  // The outputs of the rows that finish are removed before each row, so that
+  // every refused row can be seen to make none.
+  const std::vector<std::string> outputs = {"out.mrcs", "out_ref.mrcs", "out_alignment.xmd"};
   for (const badInputCase& c : runCases()) {
     SCOPED_TRACE(c.name);
     checkPathPositions(c);
+    for (const std::string& output : outputs) std::filesystem::remove(folder / output);
     expectCase(c, runBinary(QORV_PROGRAM_PATH, c.args, folder.path()));
+    if (c.err.empty()) continue;
+    for (const std::string& output : outputs) EXPECT_FALSE(std::filesystem::exists(folder / output)) << output;
   }
 }
 
@@ -572,10 +641,8 @@ TEST(badInput, refusalsBeforeAnyWorkLeaveEveryFileAsItWas) {
        md({"-wl", "4", "-wh", "4"}),
        {"Input high-pass width: 4", "Input low-pass width: 4"},
        bandBetween("4", "4")},
-      {"bandInsideNegativeHighPass",
-       md({"-wl", "3", "-wh", "-3"}),
-       {"Input high-pass width: -3", "Input low-pass width: 3"},
-       bandBetween("-3", "3")},
+      // A high-pass width below -1 is refused as a width, before any band.
+      {"highPassBelowMinusOne", md({"-wl", "3", "-wh", "-3"}), {}, "Error: Value of -wh is below -1!" + helpTail},
       // A typed -1 is the internal "no inner cut", but the user gave it.
       {"bandOfTypedNoInnerCut",
        md({"-wl", "1", "-wh", "-1"}),

@@ -63,15 +63,42 @@ TEST(floatOption, readsLikeStrtof) {
   }
 }
 
+// The words strtof reads for NaN and the infinities are no finite number.
 TEST(floatOption, refusesNoNumberOverflowAndUnderflow) {
   const std::vector<refusalCase> cases = {
       {"", "Error: Value of -th is not a number!"},           {"x1", "Error: Value of -th is not a number!"},
       {"e5", "Error: Value of -th is not a number!"},         {"1e39", "Error: Value of -th does not fit a float!"},
       {"-1e39", "Error: Value of -th does not fit a float!"}, {"1e-50", "Error: Value of -th does not fit a float!"},
+      {"nan", "Error: Value of -th is not a number!"},        {"-NAN", "Error: Value of -th is not a number!"},
+      {"nan(1)", "Error: Value of -th is not a number!"},     {"inf", "Error: Value of -th is not a number!"},
+      {"Infinity", "Error: Value of -th is not a number!"},   {" -inf", "Error: Value of -th is not a number!"},
   };
   for (const refusalCase& c : cases) {
     SCOPED_TRACE(c.value);
     EXPECT_EQ(thrownMessage([&] { floatOption("-th", c.value); }), c.message + helpTail);
+  }
+}
+
+TEST(radiusOption, takesMinusOneAndEveryRadius) {
+  const std::vector<std::pair<std::string, int32_t>> cases = {
+      {"-1", -1}, {"0", 0}, {" 6", 6}, {"-1px", -1}, {"2147483647", 2147483647},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.first);
+    EXPECT_EQ(radiusOption("-wh", c.first), c.second);
+  }
+}
+
+TEST(radiusOption, refusesValuesBelowMinusOneAndWhatNoIntegerIs) {
+  const std::vector<refusalCase> cases = {
+      {"-2", "Error: Value of -wh is below -1!"},
+      {"-2147483648", "Error: Value of -wh is below -1!"},
+      {"abc", "Error: Value of -wh is not a number!"},
+      {"-2147483649", "Error: Value of -wh does not fit a 32-bit integer!"},
+  };
+  for (const refusalCase& c : cases) {
+    SCOPED_TRACE(c.value);
+    EXPECT_EQ(thrownMessage([&] { radiusOption("-wh", c.value); }), c.message + helpTail);
   }
 }
 
