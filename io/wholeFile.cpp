@@ -94,6 +94,13 @@ public:
   }
   int get() const { return value; }
   bool valid() const { return value >= 0; }
+  // Closes it now; false when closing reports a failure (a network file
+  // system may report a failed write only then).
+  bool closeNow() {
+    const int result = close(value);
+    value = -1;
+    return result == 0;
+  }
 
 private:
   int value = -1;
@@ -106,9 +113,11 @@ std::string folderPrefix(const std::string& path) {
   return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
 
+// A link's text; Linux keeps at most 4095 bytes of it.
 bool readLink(int folder, const std::string& name, std::string& target) {
+  constexpr size_t longestText = size_t(1) << 16;
   std::vector<char> text(256);
-  for (;;) {
+  while (text.size() <= longestText) {
     const ssize_t n = readlinkat(folder, name.c_str(), text.data(), text.size());
     if (n < 0) return false;
     if (static_cast<size_t>(n) < text.size()) {
@@ -117,6 +126,7 @@ bool readLink(int folder, const std::string& name, std::string& target) {
     }
     text.resize(text.size() * 2);
   }
+  return false;
 }
 
 // The folder of a path, opened only to name things in it, relative to the
@@ -200,19 +210,25 @@ bool kernelAgrees(const std::string& path, const landing& at) {
   return at.exists && seen.st_dev == at.entry.st_dev && seen.st_ino == at.entry.st_ino;
 }
 
+// The body written into the open file; false when any write failed.
+bool writeBody(int fd, const std::function<void(std::ostream&)>& body) {
+  descriptorBuffer buffer(fd);
+  std::ostream stream(&buffer);
+  body(stream);
+  stream.flush();
+  return !stream.fail();
+}
+
 // The old way: the file opened (made when missing) and truncated, the body
 // written into it. Relative to a resolved folder a link standing there now
 // is not followed: it was not there when the path was resolved.
 bool writeInPlace(int folder, const std::string& name, bool followLast,
                   const std::function<void(std::ostream&)>& body) {
   const int flags = O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY | (followLast ? 0 : O_NOFOLLOW);
-  const descriptor file(openat(folder, name.c_str(), flags, 0666));
+  descriptor file(openat(folder, name.c_str(), flags, 0666));
   if (!file.valid()) return false;
-  descriptorBuffer buffer(file.get());
-  std::ostream stream(&buffer);
-  body(stream);
-  stream.flush();
-  return !stream.fail();
+  const bool written = writeBody(file.get(), body);
+  return file.closeNow() && written;
 }
 
 // The folder entry of a renamed file reaches the disk only with its folder.
@@ -280,14 +296,7 @@ bool writeWholeFile(const std::string& path, const wholeFileOptions& options,
   if (!temporary.made())
     return mayRewrite && refusedByFolder(temporary.error()) && writeInPlace(folder, at.name, false, body);
 
-  bool written = true;
-  {
-    descriptorBuffer buffer(temporary.descriptor());
-    std::ostream stream(&buffer);
-    body(stream);
-    stream.flush();
-    written = !stream.fail();
-  }
+  bool written = writeBody(temporary.descriptor(), body);
   // After the writing, which would clear set-user-ID bits and capabilities.
   if (written && replacesFile && !carryAttributes(earlier.get(), at.entry, temporary.descriptor())) {
     temporary.discard();
