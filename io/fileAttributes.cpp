@@ -20,15 +20,17 @@ bool noSuchAttribute(int error) { return error == ENODATA || error == ENOTSUP; }
 // only when someone changes it meanwhile; a few rounds settle it.
 constexpr int readAttempts = 8;
 
-// The value of the attribute; false (errno set) when it cannot be read.
-bool readAttribute(int fd, const char* name, std::vector<char>& value) {
+// What `query` gives, asked first for its size (with no room), then into
+// that much room; false (errno set) when it cannot be had.
+template <typename bytesQuery>
+bool readBytes(const bytesQuery& query, std::vector<char>& bytes) {
   for (int attempt = 0; attempt < readAttempts; ++attempt) {
-    const ssize_t size = fgetxattr(fd, name, nullptr, 0);
+    const ssize_t size = query(nullptr, 0);
     if (size < 0) return false;
-    value.resize(static_cast<size_t>(size));
-    const ssize_t got = fgetxattr(fd, name, value.data(), value.size());
+    bytes.resize(static_cast<size_t>(size));
+    const ssize_t got = query(bytes.data(), bytes.size());
     if (got >= 0) {
-      value.resize(static_cast<size_t>(got));
+      bytes.resize(static_cast<size_t>(got));
       return true;
     }
     if (errno != ERANGE) return false;
@@ -37,21 +39,13 @@ bool readAttribute(int fd, const char* name, std::vector<char>& value) {
   return false;
 }
 
+bool readAttribute(int fd, const char* name, std::vector<char>& value) {
+  return readBytes([fd, name](char* room, size_t size) { return fgetxattr(fd, name, room, size); }, value);
+}
+
 // The names of the file's attributes, each ended by a zero byte.
 bool attributeNames(int fd, std::vector<char>& names) {
-  for (int attempt = 0; attempt < readAttempts; ++attempt) {
-    const ssize_t size = flistxattr(fd, nullptr, 0);
-    if (size < 0) return false;
-    names.resize(static_cast<size_t>(size));
-    const ssize_t got = flistxattr(fd, names.data(), names.size());
-    if (got >= 0) {
-      names.resize(static_cast<size_t>(got));
-      return true;
-    }
-    if (errno != ERANGE) return false;
-  }
-  errno = ERANGE;
-  return false;
+  return readBytes([fd](char* room, size_t size) { return flistxattr(fd, room, size); }, names);
 }
 
 // Every attribute but the access list, as far as this process may set them.

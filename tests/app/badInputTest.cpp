@@ -678,14 +678,6 @@ TEST(badInput, refusalsBeforeAnyWorkLeaveEveryFileAsItWas) {
   expectCase(narrow, runBinary(QORV_PROGRAM_PATH, narrow.args, folder.path()));
 }
 
-// Hidden names: the temporary files a write makes beside its output.
-std::vector<std::string> hiddenFiles(const scratchFolder& folder) {
-  std::vector<std::string> hidden;
-  for (const std::string& name : folder.files())
-    if (name[0] == '.') hidden.push_back(name);
-  return hidden;
-}
-
 // A run that cannot finish its writes (a full disk, made by the file-size
 // limit; or ended by the limit's signal): every output path holds the earlier
 // run's whole file or this run's, the outputs written before the failure are
@@ -734,7 +726,7 @@ TEST(badInput, aRunThatCannotFinishItsWritesLeavesEachOutputWhole) {
       const std::string now = readText(folder / outputs[k]);
       EXPECT_EQ(now, k < c.newOutputs ? readText(unhindered / outputs[k]) : earlier.at(outputs[k]));
     }
-    EXPECT_EQ(hiddenFiles(folder), std::vector<std::string>());
+    EXPECT_EQ(hiddenFiles(folder.path()), std::vector<std::string>());
   }
 }
 
@@ -773,7 +765,7 @@ TEST(badInput, twoRunsOnOneOutputLeaveWholeFiles) {
     const std::string now = readText(folder / name);
     EXPECT_TRUE(now == alone[0].at(name) || now == alone[1].at(name));
   }
-  EXPECT_EQ(hiddenFiles(folder), std::vector<std::string>());
+  EXPECT_EQ(hiddenFiles(folder.path()), std::vector<std::string>());
 }
 
 // Outputs that are links, FIFOs, folders or protected files: a link is
@@ -831,7 +823,7 @@ TEST(badInput, outputsThatAreLinksFifosFoldersOrProtectedFiles) {
     EXPECT_EQ(locked.err, "Error: Unable to write MRC file of locked.mrcs!\n");
     EXPECT_EQ(readText(folder / "locked.mrcs"), "earlier");
   }
-  EXPECT_EQ(hiddenFiles(folder), std::vector<std::string>());
+  EXPECT_EQ(hiddenFiles(folder.path()), std::vector<std::string>());
 }
 
 // Standard output that takes nothing: the run's lines are lost, so it fails

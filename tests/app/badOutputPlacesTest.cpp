@@ -61,13 +61,6 @@ const std::map<std::string, std::string>& unhindered() {
   return files;
 }
 
-std::vector<std::string> hiddenFiles(const std::string& folder) {
-  std::vector<std::string> hidden;
-  for (const auto& entry : fs::directory_iterator(folder))
-    if (entry.path().filename().string()[0] == '.') hidden.push_back(entry.path().filename());
-  return hidden;
-}
-
 // Settings of the preloaded library that makes the program meet a stranger
 // file system; the sanitizers' runtime then does not come first, which they
 // are told to accept.

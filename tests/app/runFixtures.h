@@ -49,6 +49,16 @@ private:
   std::string folder;
 };
 
+// Hidden names in the folder: the temporary files a write makes beside its
+// output.
+inline std::vector<std::string> hiddenFiles(const std::string& folder) {
+  std::vector<std::string> hidden;
+  for (const auto& entry : std::filesystem::directory_iterator(folder))
+    if (entry.path().filename().string()[0] == '.') hidden.push_back(entry.path().filename());
+  std::sort(hidden.begin(), hidden.end());
+  return hidden;
+}
+
 inline stackReal<float> readStack(const std::string& path) {
   mrcFile file;
   file.read(path);
