@@ -166,7 +166,6 @@ temporaryFile::~temporaryFile() {
 bool temporaryFile::close() {
   const int result = ::close(fd);
   fd = -1;
-  closed = true;
   return result == 0;
 }
 

@@ -24,7 +24,7 @@ public:
   temporaryFile& operator=(const temporaryFile&) = delete;
 
   // Whether the file was made; error() tells why not (an errno value).
-  bool made() const { return fd >= 0 || closed; }
+  bool made() const { return creationError == 0; }
   int error() const { return creationError; }
   int descriptor() const { return fd; }
 
@@ -39,7 +39,6 @@ public:
 private:
   int folder;
   int fd = -1;
-  bool closed = false;
   bool settled = false;  // renamed or removed: nothing is left to remove
   int creationError = 0;
   int slot = -1;

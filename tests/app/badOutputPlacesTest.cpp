@@ -371,13 +371,17 @@ TEST(badInput, outputsLinkedToStandardOutputGoDownThePipe) {
     }
 }
 
-// The folder at the end of a relative path, opened one folder at a time: its
-// path from the root may be longer than the system takes.
-int openedFolder(const std::string& base, const std::string& relative) {
+// The folder at the end of a relative path, opened one folder at a time (and
+// made first when `make` is set): its path from the root may be longer than
+// the system takes. -1 when a step fails.
+int openedFolder(const std::string& base, const std::string& relative, bool make) {
   int fd = open(base.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   for (std::string::size_type from = 0, slash; fd >= 0 && (slash = relative.find('/', from)) != std::string::npos;
        from = slash + 1) {
-    const int next = openat(fd, relative.substr(from, slash - from).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const std::string piece = relative.substr(from, slash - from);
+    const int next = make && mkdirat(fd, piece.c_str(), 0700) != 0
+                         ? -1
+                         : openat(fd, piece.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     close(fd);
     fd = next;
   }
@@ -407,23 +411,14 @@ TEST(badInput, outputPathsNearTheSystemsLimitAreWritten) {
       const size_t left = length - name.size() - relative.size();
       relative += std::string(left > 250 ? 200 : left - 1, 'd') + "/";
     }
-    const int top = open(folder.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    int fd = dup(top);
-    for (std::string::size_type from = 0, slash; (slash = relative.find('/', from)) != std::string::npos;
-         from = slash + 1) {
-      const std::string piece = relative.substr(from, slash - from);
-      ASSERT_EQ(mkdirat(fd, piece.c_str(), 0700), 0);
-      const int next = openat(fd, piece.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-      close(fd);
-      fd = next;
-    }
-    close(fd);
-    close(top);
+    const int made = openedFolder(folder.path(), relative, true);
+    ASSERT_GE(made, 0);
+    close(made);
     const std::string output = relative + name;
     ASSERT_EQ(output.size(), length);
     const capturedRun run = runBinary(QORV_PROGRAM_PATH, lmRun(output, false), folder.path());
     EXPECT_EQ(run.status, 0) << run.err;
-    const int deepest = openedFolder(folder.path(), relative);
+    const int deepest = openedFolder(folder.path(), relative, false);
     ASSERT_GE(deepest, 0);
     EXPECT_EQ(readAt(deepest, name), unhindered().at(stackFile));
     EXPECT_EQ(readAt(deepest, "out_ref.mrcs"), unhindered().at(referenceFile));
