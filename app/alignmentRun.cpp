@@ -24,6 +24,8 @@
 #include "core/circularMask.h"
 #include "core/imageReal.h"
 #include "io/mrcFile.h"
+#include "io/printablePath.h"
+#include "io/wholeFile.h"
 
 namespace {
 
@@ -66,15 +68,21 @@ struct methodParameters {
   int32_t lowWidth = -1;
   float threshold = -1.0f;
   bool fine = false;
+  bool highGiven = false;
+  bool lowGiven = false;
 };
 
-// How each method settles its widths and threshold: each given or estimated,
-// with their lines in a fixed order whatever the order on the command line.
-void settlePeak(const optionMap& options, const stackReal<float>& stack, methodParameters& parameters) {
-  if (!givenWidth(options, "-wh", "high-pass width", radiusOption, parameters.highWidth)) {
-    parameters.highWidth = circleEstimatePeak(estimationStack(stack), parameters.fine);
-    std::cout << "Estimated high-pass width: " << parameters.highWidth << std::endl;
-  }
+// How each method settles its widths and threshold: the given ones read
+// first, checked and printed, then each missing one estimated, with their
+// lines in a fixed order whatever the order on the command line.
+void readPeak(const optionMap& options, methodParameters& parameters) {
+  parameters.highGiven = givenWidth(options, "-wh", "high-pass width", radiusOption, parameters.highWidth);
+}
+
+void estimatePeak(const stackReal<float>& stack, methodParameters& parameters) {
+  if (parameters.highGiven) return;
+  parameters.highWidth = circleEstimatePeak(estimationStack(stack), parameters.fine);
+  std::cout << "Estimated high-pass width: " << parameters.highWidth << std::endl;
 }
 
 // The refusal of an empty band names the widths as the user knows them:
@@ -98,46 +106,52 @@ void settlePeak(const optionMap& options, const stackReal<float>& stack, methodP
                       ", with no high-pass width, holds no frequency! Give the low-pass width with -wl." + help);
 }
 
-// Once the widths are settled, a band that holds no frequency is refused
-// rather than run with nothing to measure.
-void settleShape(const optionMap& options, const stackReal<float>& stack, methodParameters& parameters) {
-  const bool highGiven = givenWidth(options, "-wh", "high-pass width", radiusOption, parameters.highWidth);
+void readShape(const optionMap& options, methodParameters& parameters) {
+  parameters.highGiven = givenWidth(options, "-wh", "high-pass width", radiusOption, parameters.highWidth);
   const auto threshold = options.find("-th");
   if (threshold != options.end()) {
     parameters.threshold = floatOption("-th", threshold->second);
     std::cout << "Input threshold: " << static_cast<double>(parameters.threshold) << std::endl;
   }
   // A low-pass width below 1 needs no check of its own: its band is empty,
-  // and the band check below names it.
-  const bool lowGiven = givenWidth(options, "-wl", "low-pass width", integerOption, parameters.lowWidth);
-  if (!lowGiven) {
+  // and the band check once the widths are settled names it.
+  parameters.lowGiven = givenWidth(options, "-wl", "low-pass width", integerOption, parameters.lowWidth);
+}
+
+// Once the widths are settled, a band that holds no frequency is refused
+// rather than run with nothing to measure.
+void estimateShape(const stackReal<float>& stack, methodParameters& parameters) {
+  if (!parameters.lowGiven) {
     parameters.lowWidth =
         circleEstimateShape(estimationStack(stack), parameters.highWidth, parameters.threshold, parameters.fine);
     std::cout << "Estimated low-pass width: " << parameters.lowWidth << std::endl;
   }
   if (!bandHoldsFrequencies(stack.rows(), stack.cols(), parameters.lowWidth, parameters.highWidth))
-    refuseEmptyBand(highGiven, parameters.highWidth, lowGiven, parameters.lowWidth);
+    refuseEmptyBand(parameters.highGiven, parameters.highWidth, parameters.lowGiven, parameters.lowWidth);
 }
 
 // DA takes no parameter.
-void settleNothing(const optionMap&, const stackReal<float>&, methodParameters&) {}
+void readNothing(const optionMap&, methodParameters&) {}
+void estimateNothing(const stackReal<float>&, methodParameters&) {}
 
-// A method of -m: its text, how its parameters are settled, and its function
-// bound to them. The lookup of -m in this table is the one place that tells
-// the methods apart; the rest of the run takes the bound method.
+// A method of -m: its text, how its parameters are read and estimated, and
+// its function bound to them. The lookup of -m in this table is the one place
+// that tells the methods apart; the rest of the run takes the bound method.
 struct commandLineMethod {
   const char* text;
-  void (*settle)(const optionMap& options, const stackReal<float>& stack, methodParameters& parameters);
+  void (*readGiven)(const optionMap& options, methodParameters& parameters);
+  void (*estimateMissing)(const stackReal<float>& stack, methodParameters& parameters);
   boundMethod (*bind)(const methodParameters& parameters);
 };
 
 const commandLineMethod commandLineMethods[] = {
-    {"LM", settlePeak, [](const methodParameters& p) { return boundMethod::peak(alignPeak, p.highWidth, p.fine); }},
-    {"MD", settleShape,
+    {"LM", readPeak, estimatePeak,
+     [](const methodParameters& p) { return boundMethod::peak(alignPeak, p.highWidth, p.fine); }},
+    {"MD", readShape, estimateShape,
      [](const methodParameters& p) {
        return boundMethod::shape(alignShape, p.lowWidth, p.highWidth, p.threshold, p.fine);
      }},
-    {"DA", settleNothing, [](const methodParameters&) { return boundMethod::direct(alignFFTX); }},
+    {"DA", readNothing, estimateNothing, [](const methodParameters&) { return boundMethod::direct(alignFFTX); }},
 };
 
 const commandLineMethod& methodOf(const std::string& text) {
@@ -163,13 +177,26 @@ imageReal<float> startingReference(const optionMap& options, const stackReal<flo
   return image;
 }
 
+const char* const tableRole = "parameter table";
+
 // The files the run writes, in the order it writes them.
 std::vector<runFile> runOutputs(const alignmentJob& job) {
   std::vector<runFile> outputs;
-  if (job.table) outputs.push_back({"parameter table", job.outputBase + "_alignment.xmd"});
+  if (job.table) outputs.push_back({tableRole, job.outputBase + "_alignment.xmd"});
   outputs.push_back({"final reference", job.outputBase + "_ref.mrcs"});
   outputs.push_back({"aligned stack", job.outputPath});
   return outputs;
+}
+
+// The first output, in writing order, that the writer would refuse now, with
+// the message its write would give.
+void refuseUnwritableOutputs(const std::vector<runFile>& outputs) {
+  for (const runFile& output : outputs) {
+    if (wholeFileWritable(output.path, wholeFileOptions())) continue;
+    if (output.role == tableRole)
+      throw baseException("Error: Unable to write XMD file of " + printablePath(output.path) + "!");
+    throw baseException("Error: Unable to write MRC file of " + printablePath(output.path) + "!");
+  }
 }
 
 // The files the run reads: the input, the files a list names, and a
@@ -206,7 +233,11 @@ int runAlignment(const optionMap& options, stackReal<float>& stack, const std::v
   // input would only show it when the input is already lost.
   refuseClashingOutputs(runOutputs(job), runInputs(options, job));
 
-  chosen.settle(options, stack, parameters);
+  chosen.readGiven(options, parameters);
+  // Every output is planned before the work, so that one that cannot be
+  // written is found now rather than after hours of alignment.
+  refuseUnwritableOutputs(runOutputs(job));
+  chosen.estimateMissing(stack, parameters);
   const boundMethod method = chosen.bind(parameters);
   imageReal<float> ref = startingReference(options, stack, method);
 

@@ -1,52 +1,60 @@
 #include "app/outputClash.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include "core/baseException.h"
+#include "io/pathResolution.h"
 #include "io/printablePath.h"
-#include "io/wholeFile.h"
 
 namespace {
 
-bool identity(const std::string& path, struct stat& info) { return stat(path.c_str(), &info) == 0; }
+// Where a path lands: the file that stands there, or the name in its folder
+// of the file that writing it would make.
+struct landingPlace {
+  enum { unknown, file, newName } kind = unknown;
+  dev_t device = 0;
+  ino_t inode = 0;
+  std::string name;
+};
 
-// The folder part and the last name of a path, the folder "." when there is
-// none; a path that ends in "/" has no last name.
-void splitPath(const std::string& path, std::string& folder, std::string& name) {
-  const std::string::size_type slash = path.rfind('/');
-  if (slash == std::string::npos) {
-    folder = ".";
-    name = path;
-    return;
+landingPlace fileAt(const struct stat& status) {
+  landingPlace place;
+  place.kind = landingPlace::file;
+  place.device = status.st_dev;
+  place.inode = status.st_ino;
+  return place;
+}
+
+// Taken as the writer takes it, so that the check and the write can never
+// disagree on where a path lands; a path the writer would refuse (an input
+// read through a link it would not follow) is taken as the kernel opens it.
+landingPlace placeOf(const std::string& path) {
+  const pathLanding at = resolveForWriting(path, true);
+  struct stat status {};
+  if (at.kind == landingKind::entry && at.exists()) return fileAt(at.entryStatus);
+  if (at.kind == landingKind::entry) {
+    landingPlace place;
+    place.kind = landingPlace::newName;
+    place.device = at.folderStatus.st_dev;
+    place.inode = at.folderStatus.st_ino;
+    place.name = at.name;
+    return place;
   }
-  folder = slash == 0 ? "/" : path.substr(0, slash);
-  name = path.substr(slash + 1);
+  if (at.kind == landingKind::kernelsOwn && fstatat(at.folder.get(), at.name.c_str(), &status, 0) == 0)
+    return fileAt(status);
+  if (at.kind == landingKind::refused && stat(path.c_str(), &status) == 0) return fileAt(status);
+  return landingPlace();
 }
 
 }  // namespace
 
 bool sameFile(const std::string& pathA, const std::string& pathB) {
   if (pathA == pathB) return true;
-  // Writing goes through links, and a dangling link names the file that
-  // writing it would make: compare where each path really lands.
-  const std::string a = writtenPath(pathA);
-  const std::string b = writtenPath(pathB);
-  if (a == b) return true;
-  struct stat infoA {};
-  struct stat infoB {};
-  const bool existsA = identity(a, infoA);
-  const bool existsB = identity(b, infoB);
-  if (existsA && existsB) return infoA.st_dev == infoB.st_dev && infoA.st_ino == infoB.st_ino;
-  // A path that does not name a file yet names the one that writing it would
-  // make: its last name in its folder.
-  std::string folderA, nameA, folderB, nameB;
-  splitPath(a, folderA, nameA);
-  splitPath(b, folderB, nameB);
-  if (nameA.empty() || nameA != nameB) return false;
-  struct stat dirA {};
-  struct stat dirB {};
-  if (!identity(folderA, dirA) || !identity(folderB, dirB)) return folderA == folderB;
-  return dirA.st_dev == dirB.st_dev && dirA.st_ino == dirB.st_ino;
+  const landingPlace a = placeOf(pathA);
+  const landingPlace b = placeOf(pathB);
+  return a.kind != landingPlace::unknown && a.kind == b.kind && a.device == b.device && a.inode == b.inode &&
+         a.name == b.name;
 }
 
 void refuseClashingOutputs(const std::vector<runFile>& outputs, const std::vector<runFile>& inputs) {

@@ -10,10 +10,11 @@ struct runFile {
   std::string path;
 };
 
-// True when the two paths name one file: taken where writing them lands
-// (symbolic links followed, dangling ones too), the same device and inode
-// when both exist, otherwise the same path text or the same last name in one
-// existing folder (two names for a file that is still to be made).
+// True when the two paths name one file: taken where writing them lands, as
+// the writer resolves them (links followed in every component, dangling ones
+// too), the same device and inode when both exist, otherwise the same path
+// text or the same last name in one existing folder (two names for a file
+// that is still to be made).
 bool sameFile(const std::string& a, const std::string& b);
 
 // Refuses a run in which an output would replace one of the inputs, or two

@@ -1,5 +1,6 @@
 #include "io/fileAttributes.h"
 
+#include <linux/capability.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -7,6 +8,8 @@
 #include <cstring>
 #include <string>
 #include <vector>
+
+#include "io/processPrivileges.h"
 
 namespace {
 
@@ -48,14 +51,18 @@ bool attributeNames(int fd, std::vector<char>& names) {
   return readBytes([fd](char* room, size_t size) { return flistxattr(fd, room, size); }, names);
 }
 
-// Every attribute but the access list, as far as this process may set them.
+// File capabilities: every write of a file takes them off.
+constexpr const char* fileCapabilities = "security.capability";
+
+// Every attribute but the access list and the capabilities, as far as this
+// process may set them.
 void copyOtherAttributes(int from, int to) {
   std::vector<char> names;
   if (!attributeNames(from, names)) return;
   std::vector<char> value;
   for (size_t at = 0; at < names.size(); at += std::strlen(&names[at]) + 1) {
     const char* name = &names[at];
-    if (std::strcmp(name, accessList) == 0) continue;
+    if (std::strcmp(name, accessList) == 0 || std::strcmp(name, fileCapabilities) == 0) continue;
     if (readAttribute(from, name, value)) (void)fsetxattr(to, name, value.data(), value.size(), 0);
   }
 }
@@ -69,6 +76,17 @@ bool copyAccessList(int from, int to) {
   return fremovexattr(to, accessList) == 0 || noSuchAttribute(errno);
 }
 
+// The bits a write of the earlier file would have left it: without
+// CAP_FSETID the kernel clears set-user-ID, and set-group-ID where the group
+// may execute the file or the writer is not of its group.
+mode_t bitsAfterAWrite(const struct stat& status) {
+  mode_t bits = status.st_mode & 07777;
+  if (hasCapability(CAP_FSETID)) return bits;
+  bits &= ~static_cast<mode_t>(S_ISUID);
+  if ((bits & S_IXGRP) != 0 || !inGroup(status.st_gid)) bits &= ~static_cast<mode_t>(S_ISGID);
+  return bits;
+}
+
 }  // namespace
 
 bool carryAttributes(int earlier, const struct stat& status, int made) {
@@ -80,6 +98,6 @@ bool carryAttributes(int earlier, const struct stat& status, int made) {
   if (!copyAccessList(earlier, made)) return false;
   // Last, since setting the access list sets the group bits from its mask:
   // the earlier bits agree with the earlier list, so this keeps the list.
-  (void)fchmod(made, status.st_mode & 07777);
+  (void)fchmod(made, bitsAfterAWrite(status));
   return true;
 }

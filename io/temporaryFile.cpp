@@ -147,7 +147,7 @@ temporaryFile::temporaryFile(int folderDescriptor, const std::string& finalName,
   for (int attempt = 0; attempt < nameAttempts && creationError == EEXIST; ++attempt) {
     name = stem + randomEnding();
     const signalsHeld held;
-    fd = openat(folder, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, mode);
+    fd = openat(folder, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, mode);
     if (fd >= 0) {
       creationError = 0;
       slot = registerPending(folder, name);
@@ -177,10 +177,11 @@ int temporaryFile::renameOnto(const std::string& finalName) {
   return 0;
 }
 
-void temporaryFile::discard() {
-  if (!made() || settled) return;
+bool temporaryFile::discard() {
+  if (!made() || settled) return true;
   const signalsHeld held;
-  unlinkat(folder, name.c_str(), 0);
+  if (unlinkat(folder, name.c_str(), 0) != 0 && errno != ENOENT) return false;
   settled = true;
   if (slot >= 0) pending[slot].used = 0;
+  return true;
 }

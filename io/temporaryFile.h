@@ -34,7 +34,7 @@ public:
   // errno value of the failure, the file then still waiting to be removed.
   int renameOnto(const std::string& finalName);
   // Removes the file now, unless it was renamed.
-  void discard();
+  bool discard();
 
 private:
   int folder;

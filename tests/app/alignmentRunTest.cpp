@@ -327,55 +327,43 @@ TEST_F(alignmentRun, failuresStopBeforeTheTimeLine) {
   }
 }
 
-// The table, the reference and the stack are written in this order, each
-// complete before the next: a write that fails leaves exactly the files before
-// it. The base is the output path up to its first dot, so "sub.d/out.mrcs"
-// names the reference "sub_ref.mrcs" beside a folder "sub.d" that is missing.
-struct writeOrderCase {
+// Every output is planned, in writing order (table, reference, stack),
+// before any width is estimated or any image aligned: the first that cannot
+// be written is refused with its own write message and nothing is written.
+// The given widths are read and printed first; an estimated one never is.
+struct unwritableOutputCase {
   const char* name;
   std::string output;  // "@" stands for the scratch folder
   bool table;
+  bool widthGiven;
   std::string err;
-  std::vector<std::string> written;
 };
 
-TEST_F(alignmentRun, filesAreWrittenTableThenReferenceThenStack) {
-  const std::vector<writeOrderCase> cases = {
-      {"tableFails", "@/none/out.mrcs", true, "Error: Unable to write XMD file of @/none/out_alignment.xmd!\n", {}},
-      {"referenceFails", "@/none/out.mrcs", false, "Error: Unable to write MRC file of @/none/out_ref.mrcs!\n", {}},
-      {"stackFailsAfterTable",
-       "@/sub.d/out.mrcs",
-       true,
-       "Error: Unable to write MRC file of @/sub.d/out.mrcs!\n",
-       {"sub_alignment.xmd", "sub_ref.mrcs"}},
-      {"stackFails",
-       "@/sub.d/out.mrcs",
-       false,
-       "Error: Unable to write MRC file of @/sub.d/out.mrcs!\n",
-       {"sub_ref.mrcs"}},
+TEST_F(alignmentRun, anOutputThatCannotBeWrittenIsRefusedBeforeTheWork) {
+  std::filesystem::create_directory(folder / "box.mrcs");
+  const std::vector<unwritableOutputCase> cases = {
+      {"tableInMissingFolder", "@/none/out.mrcs", true, true,
+       "Error: Unable to write XMD file of @/none/out_alignment.xmd!\n"},
+      {"referenceInMissingFolder", "@/none/out.mrcs", false, false,
+       "Error: Unable to write MRC file of @/none/out_ref.mrcs!\n"},
+      {"stackIsAFolder", "@/box.mrcs", true, true, "Error: Unable to write MRC file of @/box.mrcs!\n"},
+      {"stackEndsInASlash", "@/box.mrcs/", false, false, "Error: Unable to write MRC file of @/box.mrcs/!\n"},
+      {"tableNameTooLong", "@/" + std::string(245, 'n') + ".mrcs", true, false,
+       "Error: Unable to write XMD file of @/" + std::string(245, 'n') + "_alignment.xmd!\n"},
   };
-  const std::vector<std::string> inputs = {"list.xmd", "ref.mrcs", "small.mrcs"};
-  for (const writeOrderCase& c : cases) {
+  const std::vector<std::string> before = folder.files();
+  for (const unwritableOutputCase& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string out = placed(c.output, folder.path());
-    std::vector<std::string> args = {"-i", folder / "small.mrcs", "-o", out, "-m", "LM", "-wh", "4"};
+    std::vector<std::string> args = {"-i", folder / "small.mrcs", "-o", out, "-m", "LM"};
+    if (c.widthGiven) args.insert(args.end(), {"-wh", "4"});
     if (c.table) args.insert(args.end(), {"-x", "True"});
     const capturedRun run = runInProcess(args);
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.out, pathLines(folder / "small.mrcs", out) + "Input high-pass width: 4\n");
+    EXPECT_EQ(run.out, pathLines(folder / "small.mrcs", out) + (c.widthGiven ? "Input high-pass width: 4\n" : ""));
     EXPECT_EQ(run.err, placed(c.err, folder.path()));
-    std::vector<std::string> expected = inputs;
-    expected.insert(expected.end(), c.written.begin(), c.written.end());
-    std::sort(expected.begin(), expected.end());
-    EXPECT_EQ(folder.files(), expected);
-    if (!c.written.empty()) {
-      // What was written before the failure is complete.
-      EXPECT_EQ(readStack(folder / "sub_ref.mrcs").count(), 1);
-      if (c.table) {
-        EXPECT_EQ(tableRows(folder / "sub_alignment.xmd").size(), static_cast<size_t>(smallCount));
-      }
-    }
-    for (const std::string& name : c.written) std::remove((folder / name).c_str());
+    EXPECT_EQ(folder.files(), before);
+    EXPECT_TRUE(std::filesystem::is_empty(folder / "box.mrcs"));
   }
 }
 

@@ -770,7 +770,7 @@ TEST(badInput, twoRunsOnOneOutputLeaveWholeFiles) {
 
 // Outputs that are links, FIFOs, folders or protected files: a link is
 // written at its target and stays; a FIFO is written into; a folder fails
-// with the write message after the outputs before it; a replaced file keeps
+// with the write message before anything is written; a replaced file keeps
 // its permission bits.
 TEST(badInput, outputsThatAreLinksFifosFoldersOrProtectedFiles) {
   scratchFolder folder;
@@ -804,7 +804,8 @@ TEST(badInput, outputsThatAreLinksFifosFoldersOrProtectedFiles) {
   EXPECT_EQ(boxed.status, 1);
   EXPECT_EQ(boxed.err, "Error: Unable to write MRC file of box.mrcs!\n");
   EXPECT_TRUE(std::filesystem::is_directory(folder / "box.mrcs/inside"));
-  EXPECT_TRUE(std::filesystem::is_regular_file(folder / "box_ref.mrcs"));
+  // Refused before the work: the reference before it is not written either.
+  EXPECT_FALSE(std::filesystem::exists(folder / "box_ref.mrcs"));
 
   writeBytes(folder / "kept.mrcs", "earlier");
   ASSERT_EQ(chmod((folder / "kept.mrcs").c_str(), 0604), 0);

@@ -346,31 +346,14 @@ TEST_F(wholeFileTest, linksAreWrittenAtTheirTargetAndStay) {
   EXPECT_EQ(names("disk"), std::vector<std::string>({"made.mrcs", "real.mrcs"}));
 }
 
-TEST_F(wholeFileTest, writtenPathFollowsTheLinksOfTheLastComponent) {
-  fs::create_directory(folder / "sub");
-  fs::create_symlink("../target.mrcs", folder / "sub" / "up.mrcs");
-  fs::create_symlink("sub/up.mrcs", folder / "twice.mrcs");
-  fs::create_symlink("/absolute/where.mrcs", folder / "absolute.mrcs");
+// A path that leads nowhere (a loop of links) is not written, and the links
+// stay.
+TEST_F(wholeFileTest, aLoopOfLinksIsAFailure) {
   fs::create_symlink("loopB", folder / "loopA");
   fs::create_symlink("loopA", folder / "loopB");
-  struct pathCase {
-    std::string path, lands;
-  };
-  const std::vector<pathCase> cases = {
-      {at("plain.mrcs"), at("plain.mrcs")},
-      {at("sub/up.mrcs"), at("sub/../target.mrcs")},
-      {at("twice.mrcs"), at("sub/../target.mrcs")},
-      {at("absolute.mrcs"), "/absolute/where.mrcs"},
-      // A loop ends after the chain limit, an even count of steps from here.
-      {at("loopA"), at("loopA")},
-      {"", ""},
-  };
-  for (const pathCase& c : cases) {
-    SCOPED_TRACE(c.path);
-    EXPECT_EQ(writtenPath(c.path), c.lands);
-  }
   EXPECT_FALSE(writeWholeFile(at("loopA"), wholeFileOptions(), writing(later)));
   EXPECT_TRUE(fs::is_symlink(folder / "loopA"));
+  EXPECT_EQ(names(), std::vector<std::string>({"loopA", "loopB"}));
 }
 
 TEST_F(wholeFileTest, aFolderAtThePathIsAFailure) {
