@@ -23,6 +23,7 @@
 
 #include "core/sizeInt.h"
 #include "tests/app/runFixtures.h"
+#include "tests/support/ordinaryUser.h"
 #include "tests/support/runCapture.h"
 
 namespace {
@@ -461,17 +462,25 @@ TEST(badInput, emptyListsOddImagesOutputsAndOptionValues) {
   }
 }
 
-// A reference that exists but cannot be opened. Root opens any file, so the
-// case needs an ordinary user.
+// The limits of a run as an ordinary user: root opens and writes any file,
+// so the cases that need a file it may not open run as one.
+runLimits asOrdinaryUser() {
+  runLimits limits;
+  limits.user = ordinaryUser::user();
+  limits.group = ordinaryUser::group();
+  return limits;
+}
+
+// A reference that exists but cannot be opened.
 TEST(badInput, unreadableReferenceFile) {
-  if (geteuid() == 0) GTEST_SKIP() << "running as root: a file without read permission is still readable";
   scratchFolder folder;
   writeInputs(folder);
   writeBytes(folder / "locked.mrcs", mrcBytes(side, side, 1, 2).floats(side * side).b);
   ASSERT_EQ(chmod((folder / "locked.mrcs").c_str(), 0), 0);
+  ordinaryUser::handOver(folder.path());
   const badInputCase c = {
       "locked", command("good.mrcs", "out.mrcs", "-m", "DA", {"-r", "locked.mrcs"}), {}, unreadable("locked.mrcs")};
-  expectCase(c, runBinary(QORV_PROGRAM_PATH, c.args, folder.path()));
+  expectCase(c, runBinary(QORV_PROGRAM_PATH, c.args, folder.path(), "", asOrdinaryUser()));
 }
 
 // The aligned stack goes to a device that takes no byte: its write fails,
@@ -816,14 +825,13 @@ TEST(badInput, outputsThatAreLinksFifosFoldersOrProtectedFiles) {
   EXPECT_EQ(std::to_string(kept.st_size), stackBytes);
 
   // Root may write any file: only an ordinary user can protect one this way.
-  if (geteuid() != 0) {
-    writeBytes(folder / "locked.mrcs", "earlier");
-    ASSERT_EQ(chmod((folder / "locked.mrcs").c_str(), 0444), 0);
-    const capturedRun locked = runBinary(QORV_PROGRAM_PATH, lm("locked.mrcs"), folder.path());
-    EXPECT_EQ(locked.status, 1);
-    EXPECT_EQ(locked.err, "Error: Unable to write MRC file of locked.mrcs!\n");
-    EXPECT_EQ(readText(folder / "locked.mrcs"), "earlier");
-  }
+  writeBytes(folder / "locked.mrcs", "earlier");
+  ASSERT_EQ(chmod((folder / "locked.mrcs").c_str(), 0444), 0);
+  ordinaryUser::handOver(folder.path());
+  const capturedRun locked = runBinary(QORV_PROGRAM_PATH, lm("locked.mrcs"), folder.path(), "", asOrdinaryUser());
+  EXPECT_EQ(locked.status, 1);
+  EXPECT_EQ(locked.err, "Error: Unable to write MRC file of locked.mrcs!\n");
+  EXPECT_EQ(readText(folder / "locked.mrcs"), "earlier");
   EXPECT_EQ(hiddenFiles(folder.path()), std::vector<std::string>());
 }
 

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "io/wholeFile.h"
+#include "tests/support/ordinaryUser.h"
 #include "tests/support/scratchFolderTest.h"
 
 namespace {
@@ -62,6 +63,11 @@ std::function<void(std::ostream&)> writing(const std::string& text) {
 }
 
 const std::string earlier = "the earlier run's file";
+
+ino_t inodeOf(const std::string& path) {
+  struct stat status {};
+  return stat(path.c_str(), &status) == 0 ? status.st_ino : 0;
+}
 const std::string later(300000, 'n');
 
 // Ends a child process that writes the path with the given limits and signal;
@@ -303,29 +309,33 @@ TEST_F(wholeFileTest, aReplacedFileKeepsItsBitsAndANewOneTakesTheUmask) {
 }
 
 // A user protects a finished result by making it read-only. Root may write
-// any file, so the case needs an ordinary user.
+// any file, so the case runs as an ordinary user.
 TEST_F(wholeFileTest, aFileThisProcessMayNotWriteIsLeftAlone) {
-  if (geteuid() == 0) GTEST_SKIP() << "running as root: a read-only file is still writable";
   put("out.mrcs", earlier);
   ASSERT_EQ(chmod(at("out.mrcs").c_str(), 0444), 0);
-  EXPECT_FALSE(writeWholeFile(at("out.mrcs"), wholeFileOptions(), writing(later)));
+  ordinaryUser::handOver(folder);
+  EXPECT_TRUE(ordinaryUser::runAs([&] { return !writeWholeFile(at("out.mrcs"), wholeFileOptions(), writing(later)); }));
   EXPECT_EQ(contents("out.mrcs"), earlier);
   EXPECT_EQ(names(), std::vector<std::string>({"out.mrcs"}));
 }
 
 // A writable file in a folder that takes no new file is rewritten in place,
-// as it always could be.
+// as it always could be; a new file there is refused. Root's folders take
+// new files whatever their bits, so the case runs as an ordinary user.
 TEST_F(wholeFileTest, aFolderThatTakesNoNewFileGetsTheFileRewrittenInPlace) {
-  if (geteuid() == 0) GTEST_SKIP() << "running as root: every folder takes new files";
   fs::create_directory(folder / "locked");
   put("locked/out.mrcs", earlier);
+  ordinaryUser::handOver(folder);
   ASSERT_EQ(chmod(at("locked").c_str(), 0555), 0);
-  const bool written = writeWholeFile(at("locked/out.mrcs"), wholeFileOptions(), writing(later));
-  const bool madeNew = writeWholeFile(at("locked/new.mrcs"), wholeFileOptions(), writing(later));
+  const ino_t before = inodeOf(at("locked/out.mrcs"));
+  EXPECT_TRUE(ordinaryUser::runAs([&] {
+    return writeWholeFile(at("locked/out.mrcs"), wholeFileOptions(), writing(later)) &&
+           !writeWholeFile(at("locked/new.mrcs"), wholeFileOptions(), writing(later));
+  }));
   chmod(at("locked").c_str(), 0755);
-  EXPECT_TRUE(written);
-  EXPECT_FALSE(madeNew);
   EXPECT_EQ(contents("locked/out.mrcs"), later);
+  EXPECT_EQ(inodeOf(at("locked/out.mrcs")), before);
+  EXPECT_EQ(names("locked"), std::vector<std::string>({"out.mrcs"}));
 }
 
 TEST_F(wholeFileTest, linksAreWrittenAtTheirTargetAndStay) {

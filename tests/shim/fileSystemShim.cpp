@@ -9,13 +9,32 @@
 //     control list attribute on a file fails;
 //   QORV_SHIM_SIGNAL_IN_HIDDEN_WRITE  a signal number raised once, right
 //     after the first write into a file whose name begins with "." (the
-//     temporary file of a whole-file write).
+//     temporary file of a whole-file write);
+//   QORV_SHIM_FSYNC_FILE, QORV_SHIM_FSYNC_FOLDER  an errno value with which
+//     fsync of a regular file, or of a folder, fails (EIO of a failing disk,
+//     EINVAL of a file system that cannot sync a folder).
+// And a seam for what another process does while the program writes: once,
+// right before the call named by QORV_SHIM_AT ("function:name" or
+// "function:name:n", the n-th such call; the function one of stat, lstat,
+// fstatat, statx, open, openat, faccessat, readlinkat, rename, renameat,
+// renameat2, unlinkat, fsync, or write into a hidden file; the name the last
+// component of the path the call is given, or for fsync and write the name
+// of the open file), the shim
+//   renames QORV_SHIM_RENAME_FROM onto QORV_SHIM_RENAME_TO (an entry made
+//     beforehand, by another user too, is planted at the name in one step),
+//   changes the mode of QORV_SHIM_CHMOD ("path:octal mode"),
+//   sets attribute flags on QORV_SHIM_CHATTR ("path:+i", "path:+a"),
+// in this order, whichever are set.
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <linux/fs.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
+
+#include <cstdarg>
 
 #include <cerrno>
 #include <cstdio>
@@ -35,7 +54,9 @@ function next(const char* name) {
   return reinterpret_cast<function>(dlsym(RTLD_NEXT, name));
 }
 
-bool hiddenFile(int fd) {
+// The name of the file open at fd, as its last path component; empty when
+// it has none.
+bool openFileName(int fd, char* name, size_t room) {
   char link[64];
   std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
   char target[4096];
@@ -43,10 +64,85 @@ bool hiddenFile(int fd) {
   if (n <= 0) return false;
   target[n] = '\0';
   const char* slash = std::strrchr(target, '/');
-  return slash != nullptr && slash[1] == '.';
+  std::snprintf(name, room, "%s", slash != nullptr ? slash + 1 : target);
+  return true;
+}
+
+bool hiddenFile(int fd) {
+  char name[4096];
+  return openFileName(fd, name, sizeof name) && name[0] == '.';
 }
 
 bool signalRaised = false;
+
+// The seam: the action runs once, before the chosen call.
+bool seamDone = false;
+int seamCalls = 0;
+
+const char* lastComponent(const char* path) {
+  const char* slash = std::strrchr(path, '/');
+  return slash != nullptr ? slash + 1 : path;
+}
+
+void seamAction() {
+  const char* from = std::getenv("QORV_SHIM_RENAME_FROM");
+  const char* to = std::getenv("QORV_SHIM_RENAME_TO");
+  if (from != nullptr && to != nullptr) next<int (*)(const char*, const char*)>("rename")(from, to);
+  if (const char* change = std::getenv("QORV_SHIM_CHMOD")) {
+    char path[4096];
+    std::snprintf(path, sizeof path, "%s", change);
+    if (char* colon = std::strrchr(path, ':')) {
+      *colon = '\0';
+      chmod(path, static_cast<mode_t>(std::strtol(colon + 1, nullptr, 8)));
+    }
+  }
+  if (const char* change = std::getenv("QORV_SHIM_CHATTR")) {
+    char path[4096];
+    std::snprintf(path, sizeof path, "%s", change);
+    char* colon = std::strrchr(path, ':');
+    if (colon == nullptr) return;
+    *colon = '\0';
+    const int fd = next<int (*)(const char*, int, ...)>("open")(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return;
+    int flags = 0;
+    if (ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0) {
+      const int flag = colon[2] == 'a' ? FS_APPEND_FL : FS_IMMUTABLE_FL;
+      flags = colon[1] == '+' ? (flags | flag) : (flags & ~flag);
+      ioctl(fd, FS_IOC_SETFLAGS, &flags);
+    }
+    close(fd);
+  }
+}
+
+// Runs the action when this is the chosen call of `function` on `name`.
+void seam(const char* function, const char* name) {
+  const char* at = std::getenv("QORV_SHIM_AT");
+  if (seamDone || at == nullptr || name == nullptr) return;
+  const char* colon = std::strchr(at, ':');
+  if (colon == nullptr || std::strncmp(at, function, static_cast<size_t>(colon - at)) != 0 ||
+      std::strlen(function) != static_cast<size_t>(colon - at))
+    return;
+  const char* wanted = colon + 1;
+  const char* count = std::strchr(wanted, ':');
+  const size_t wantedLength = count != nullptr ? static_cast<size_t>(count - wanted) : std::strlen(wanted);
+  if (std::strlen(name) != wantedLength || std::strncmp(name, wanted, wantedLength) != 0) return;
+  const int nth = count != nullptr ? std::atoi(count + 1) : 1;
+  if (++seamCalls < nth) return;
+  seamDone = true;
+  const int savedErrno = errno;
+  seamAction();
+  errno = savedErrno;
+}
+
+void seamOnPath(const char* function, const char* path) {
+  if (path != nullptr) seam(function, lastComponent(path));
+}
+
+void seamOnDescriptor(const char* function, int fd) {
+  if (std::getenv("QORV_SHIM_AT") == nullptr || seamDone) return;
+  char name[4096];
+  if (openFileName(fd, name, sizeof name)) seam(function, name);
+}
 
 }  // namespace
 
@@ -69,6 +165,7 @@ int fchown(int fd, uid_t owner, gid_t group) {
 }
 
 int rename(const char* from, const char* to) {
+  seamOnPath("rename", to);
   if (const int error = failureOf("QORV_SHIM_RENAME")) {
     errno = error;
     return -1;
@@ -77,6 +174,7 @@ int rename(const char* from, const char* to) {
 }
 
 int renameat(int fromFolder, const char* from, int toFolder, const char* to) {
+  seamOnPath("renameat", to);
   if (const int error = failureOf("QORV_SHIM_RENAME")) {
     errno = error;
     return -1;
@@ -85,6 +183,7 @@ int renameat(int fromFolder, const char* from, int toFolder, const char* to) {
 }
 
 int renameat2(int fromFolder, const char* from, int toFolder, const char* to, unsigned int flags) {
+  seamOnPath("renameat2", to);
   if (const int error = failureOf("QORV_SHIM_RENAME")) {
     errno = error;
     return -1;
@@ -103,6 +202,7 @@ int fsetxattr(int fd, const char* name, const void* value, size_t size, int flag
 }
 
 ssize_t write(int fd, const void* data, size_t size) {
+  if (std::getenv("QORV_SHIM_AT") != nullptr && !seamDone && hiddenFile(fd)) seamOnDescriptor("write", fd);
   const ssize_t written = next<ssize_t (*)(int, const void*, size_t)>("write")(fd, data, size);
   const int writeError = errno;
   const int signalNumber = failureOf("QORV_SHIM_SIGNAL_IN_HIDDEN_WRITE");
@@ -112,6 +212,113 @@ ssize_t write(int fd, const void* data, size_t size) {
   }
   errno = writeError;
   return written;
+}
+
+int stat(const char* path, struct stat* status) {
+  seamOnPath("stat", path);
+  return next<int (*)(const char*, struct stat*)>("stat")(path, status);
+}
+
+int stat64(const char* path, struct stat64* status) {
+  seamOnPath("stat", path);
+  return next<int (*)(const char*, struct stat64*)>("stat64")(path, status);
+}
+
+int lstat(const char* path, struct stat* status) {
+  seamOnPath("lstat", path);
+  return next<int (*)(const char*, struct stat*)>("lstat")(path, status);
+}
+
+int fstatat(int folder, const char* path, struct stat* status, int flags) {
+  seamOnPath("fstatat", path);
+  return next<int (*)(int, const char*, struct stat*, int)>("fstatat")(folder, path, status, flags);
+}
+
+int fstatat64(int folder, const char* path, struct stat64* status, int flags) {
+  seamOnPath("fstatat", path);
+  return next<int (*)(int, const char*, struct stat64*, int)>("fstatat64")(folder, path, status, flags);
+}
+
+int statx(int folder, const char* path, int flags, unsigned int mask, struct statx* status) {
+  if (*path == '\0') {
+    seamOnDescriptor("statx", folder);
+  } else {
+    seamOnPath("statx", path);
+  }
+  return next<int (*)(int, const char*, int, unsigned int, struct statx*)>("statx")(folder, path, flags, mask, status);
+}
+
+// The mode argument is there only when a file may be made.
+mode_t modeArgument(int flags, va_list arguments) {
+  return (flags & (O_CREAT | O_TMPFILE)) != 0 ? static_cast<mode_t>(va_arg(arguments, unsigned int)) : 0;
+}
+
+int open(const char* path, int flags, ...) {
+  va_list arguments;
+  va_start(arguments, flags);
+  const mode_t mode = modeArgument(flags, arguments);
+  va_end(arguments);
+  seamOnPath("open", path);
+  return next<int (*)(const char*, int, ...)>("open")(path, flags, mode);
+}
+
+int open64(const char* path, int flags, ...) {
+  va_list arguments;
+  va_start(arguments, flags);
+  const mode_t mode = modeArgument(flags, arguments);
+  va_end(arguments);
+  seamOnPath("open", path);
+  return next<int (*)(const char*, int, ...)>("open64")(path, flags, mode);
+}
+
+int openat(int folder, const char* path, int flags, ...) {
+  va_list arguments;
+  va_start(arguments, flags);
+  const mode_t mode = modeArgument(flags, arguments);
+  va_end(arguments);
+  seamOnPath("openat", path);
+  return next<int (*)(int, const char*, int, ...)>("openat")(folder, path, flags, mode);
+}
+
+int openat64(int folder, const char* path, int flags, ...) {
+  va_list arguments;
+  va_start(arguments, flags);
+  const mode_t mode = modeArgument(flags, arguments);
+  va_end(arguments);
+  seamOnPath("openat", path);
+  return next<int (*)(int, const char*, int, ...)>("openat64")(folder, path, flags, mode);
+}
+
+int faccessat(int folder, const char* path, int mode, int flags) {
+  seamOnPath("faccessat", path);
+  return next<int (*)(int, const char*, int, int)>("faccessat")(folder, path, mode, flags);
+}
+
+ssize_t readlinkat(int folder, const char* path, char* text, size_t room) {
+  if (*path == '\0') {
+    seamOnDescriptor("readlinkat", folder);
+  } else {
+    seamOnPath("readlinkat", path);
+  }
+  return next<ssize_t (*)(int, const char*, char*, size_t)>("readlinkat")(folder, path, text, room);
+}
+
+int unlinkat(int folder, const char* path, int flags) {
+  seamOnPath("unlinkat", path);
+  return next<int (*)(int, const char*, int)>("unlinkat")(folder, path, flags);
+}
+
+int fsync(int fd) {
+  seamOnDescriptor("fsync", fd);
+  struct stat status {};
+  if (fstat(fd, &status) == 0) {
+    const int error = failureOf(S_ISDIR(status.st_mode) ? "QORV_SHIM_FSYNC_FOLDER" : "QORV_SHIM_FSYNC_FILE");
+    if (error != 0 && (S_ISDIR(status.st_mode) || S_ISREG(status.st_mode))) {
+      errno = error;
+      return -1;
+    }
+  }
+  return next<int (*)(int)>("fsync")(fd);
 }
 
 }  // extern "C"

@@ -1,6 +1,7 @@
 #include "tests/support/runCapture.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -90,6 +91,15 @@ capturedRun runBinary(const std::string& path, const std::vector<std::string>& a
     const int nullFd = open("/dev/null", O_RDONLY);
     const int toFd = stdoutFile.empty() ? outFd : open(stdoutFile.c_str(), O_WRONLY);
     if (nullFd < 0 || toFd < 0 || dup2(nullFd, 0) < 0 || dup2(toFd, 1) < 0 || dup2(errFd, 2) < 0) _exit(126);
+    if (limits.group >= 0) {
+      const gid_t group = static_cast<gid_t>(limits.group);
+      if (setgroups(0, nullptr) != 0 || setresgid(group, group, group) != 0) _exit(126);
+    }
+    if (limits.user >= 0) {
+      const uid_t user = static_cast<uid_t>(limits.user);
+      if (setresuid(user, user, user) != 0) _exit(126);
+    }
+    // Entered as that user, who must be let in.
     if (!workingDir.empty() && chdir(workingDir.c_str()) != 0) _exit(126);
     const rlimit noCore = {0, 0};
     if (setrlimit(RLIMIT_CORE, &noCore) != 0) _exit(126);

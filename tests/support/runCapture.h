@@ -30,6 +30,11 @@ struct runLimits {
   // "NAME=value" entries added to the program's environment, a preloaded
   // library's settings say.
   std::vector<std::string> environment;
+  // The user and group the program runs as (negative: this process's), with
+  // no supplementary groups: a test run as root tries the rules that hold
+  // for an ordinary user by dropping to one.
+  long long user = -1;
+  long long group = -1;
 };
 
 // Starts the program at path with args (no shell, standard input from
