@@ -27,16 +27,6 @@ void pushComponents(const std::string& text, std::vector<std::string>& todo) {
   todo.insert(todo.end(), pieces.rbegin(), pieces.rend());
 }
 
-// The components not yet taken, as a path again.
-std::string remainingPath(const std::vector<std::string>& todo) {
-  std::string path;
-  for (auto piece = todo.rbegin(); piece != todo.rend(); ++piece) {
-    if (piece != todo.rbegin()) path += '/';
-    path += *piece;
-  }
-  return path;
-}
-
 // A link's text, read from the link itself; Linux keeps at most 4095 bytes.
 bool readLinkText(int link, std::string& text) {
   constexpr size_t longestText = size_t(1) << 16;
@@ -53,8 +43,7 @@ bool readLinkText(int link, std::string& text) {
   return false;
 }
 
-// The kernel's own links (/proc/self/fd/N, where /dev/stdout leads) name
-// open files, pipes among them, that are no entries of any folder.
+// Where /dev/stdout and /dev/fd/N lead: /proc/self/fd/N.
 bool inProcessFileSystem(int folder) {
   struct statfs system {};
   return fstatfs(folder, &system) == 0 && system.f_type == PROC_SUPER_MAGIC;
@@ -88,14 +77,23 @@ pathLanding resolveForWriting(const std::string& path, bool followLast) {
     return pathLanding();
   int links = 0;
   while (!todo.empty()) {
-    if (followLast && inProcessFileSystem(at.folder.get())) {
-      at.kind = landingKind::kernelsOwn;
-      at.name = remainingPath(todo);
-      return at;
-    }
     const std::string name = todo.back();
     todo.pop_back();
     const bool last = todo.empty();
+    if (followLast && inProcessFileSystem(at.folder.get())) {
+      // The kernel's own links (a process's descriptors, its working
+      // folder) name open files that are no entries of any folder, so
+      // their texts cannot be walked: in this file system the kernel
+      // follows them, one component at a time, and the last is opened as
+      // it resolves it. A folder it leads to elsewhere is walked as any.
+      if (last) {
+        at.kind = landingKind::kernelsOwn;
+        at.name = name;
+        return at;
+      }
+      if (!enter(at, fileDescriptor(openat(at.folder.get(), name.c_str(), O_PATH | O_CLOEXEC)))) return pathLanding();
+      continue;
+    }
     if (name.empty() || name == "." || name == "..") {
       // Writing needs a file's name: the path ends in a folder.
       if (last) return pathLanding();

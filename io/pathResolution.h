@@ -19,9 +19,9 @@ constexpr int linkChainLimit = 40;
 enum class landingKind {
   // `name` in `folder` is what the write replaces or makes.
   entry,
-  // A folder of the kernel's process file system was reached (/dev/stdout
-  // and /dev/fd/N lead there): `name` is the rest of the path, which only
-  // the kernel can resolve, relative to `folder`.
+  // The last component is in a folder of the kernel's process file system
+  // (/dev/stdout and /dev/fd/N lead there): `name` in `folder` is opened as
+  // the kernel resolves it, its own links followed.
   kernelsOwn,
   // The path cannot be written: a folder that is not there or not a folder,
   // a loop, a link that may not be followed, a name too long, a path that

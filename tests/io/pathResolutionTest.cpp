@@ -103,24 +103,32 @@ TEST_F(pathResolution, withoutFollowingTheLastLinkItIsTheEntry) {
 }
 
 // Standard output and the descriptors are links of the kernel's into its
-// process file system, where only the kernel can resolve the rest.
+// process file system, which only the kernel can resolve: there it follows
+// its own links one component at a time, and a folder they lead to elsewhere
+// (a process's working folder) is walked as any other.
 TEST_F(pathResolution, theKernelsOwnLinksAreLeftToTheKernel) {
   struct kernelCase {
-    std::string path, rest;
+    std::string path, folder, name;
   };
   const std::vector<kernelCase> cases = {
-      {"/dev/stdout", "self/fd/1"},
-      {"/dev/fd/2", "self/fd/2"},
-      {"/proc/self/fd/1", "self/fd/1"},
+      {"/dev/stdout", "/proc/self/fd", "1"},
+      {"/dev/fd/2", "/proc/self/fd", "2"},
+      {"/proc/self/fd/1", "/proc/self/fd", "1"},
   };
   for (const kernelCase& c : cases) {
     SCOPED_TRACE(c.path);
     if (!fs::exists(fs::symlink_status(c.path))) continue;
     const pathLanding landing = resolveForWriting(c.path, true);
     ASSERT_EQ(landing.kind, landingKind::kernelsOwn);
-    EXPECT_EQ(landing.name, c.rest);
-    EXPECT_TRUE(inFolder(landing, "/proc"));
+    EXPECT_EQ(landing.name, c.name);
+    EXPECT_TRUE(inFolder(landing, c.folder));
   }
+  ASSERT_EQ(chdir(folder.c_str()), 0);
+  const pathLanding throughWorkingFolder = resolveForWriting("/proc/self/cwd/sub/x.mrcs", true);
+  ASSERT_EQ(chdir("/"), 0);
+  ASSERT_EQ(throughWorkingFolder.kind, landingKind::entry);
+  EXPECT_TRUE(inFolder(throughWorkingFolder, at("sub")));
+  EXPECT_EQ(throughWorkingFolder.name, "x.mrcs");
 }
 
 // A link in a sticky folder that others may write is followed only when it
