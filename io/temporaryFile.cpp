@@ -6,7 +6,9 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -60,12 +62,47 @@ void installHandler(int signalNumber) {
   struct sigaction cleaning {};
   cleaning.sa_handler = removeTemporariesAndDie;
   sigfillset(&cleaning.sa_mask);
-  cleaning.sa_flags = SA_RESETHAND;
+  cleaning.sa_flags = SA_RESETHAND | SA_ONSTACK;
   if (sigaction(signalNumber, &cleaning, &earlierAction[signalNumber]) == 0) handlerInstalled[signalNumber] = true;
+}
+
+// A stack overflow raises SIGSEGV with no stack left to run the handler on,
+// so the handler gets a stack of its own while any temporary file exists.
+// One the process already has (a sanitizer sets one) is used as it is. Ours
+// is allocated once and kept for later writes, never freed while in use;
+// SIGSTKSZ is meant for a handler that does next to nothing, ours calls into
+// the C library, and an instrumented build needs more.
+char* ownStack = nullptr;
+size_t ownStackBytes = 0;
+bool ownStackInstalled = false;
+stack_t earlierStack;
+
+void installAlternateStack() {
+  stack_t current{};
+  if (sigaltstack(nullptr, &current) != 0 || (current.ss_flags & SS_DISABLE) == 0) return;
+  if (ownStack == nullptr) {
+    const size_t bytes = std::max<size_t>(SIGSTKSZ, 65536);
+    ownStack = static_cast<char*>(std::malloc(bytes));
+    if (ownStack == nullptr) return;
+    ownStackBytes = bytes;
+  }
+  stack_t ours{};
+  ours.ss_sp = ownStack;
+  ours.ss_size = ownStackBytes;
+  if (sigaltstack(&ours, &earlierStack) == 0) ownStackInstalled = true;
+}
+
+void restoreAlternateStack() {
+  if (!ownStackInstalled) return;
+  ownStackInstalled = false;
+  // A stack the body set up meanwhile stays.
+  stack_t current{};
+  if (sigaltstack(nullptr, &current) == 0 && current.ss_sp == ownStack) sigaltstack(&earlierStack, nullptr);
 }
 
 void installHandlers() {
   if (activeTemporaries++ > 0) return;
+  installAlternateStack();
   for (const int signalNumber : endingSignals) installHandler(signalNumber);
   for (int signalNumber = SIGRTMIN; signalNumber <= SIGRTMAX; ++signalNumber) installHandler(signalNumber);
 }
@@ -77,6 +114,7 @@ void restoreHandlers() {
       sigaction(signalNumber, &earlierAction[signalNumber], nullptr);
       handlerInstalled[signalNumber] = false;
     }
+  restoreAlternateStack();
 }
 
 // Signals held back while a file comes into being or is renamed, so that the

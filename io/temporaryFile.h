@@ -10,9 +10,11 @@
 // name it is removed when this object goes (a failure, or an exception out of
 // the writing) and when a signal ends the process: every signal whose default
 // action ends it (SIGKILL alone cannot be caught), as long as the process
-// leaves the signal at that default. An ignored signal stays ignored, a
-// handler of someone else's is kept, the process still ends by the signal,
-// and the dispositions are as before once no temporary file is left.
+// leaves the signal at that default. The handler runs on an alternate stack,
+// so a body that overflows its stack still has it removed. An ignored signal
+// stays ignored, a handler of someone else's is kept, the process still ends
+// by the signal, and the dispositions are as before once no temporary file is
+// left.
 class temporaryFile {
 public:
   // Makes the file in the folder (a descriptor that must stay open while

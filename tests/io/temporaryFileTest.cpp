@@ -1,0 +1,108 @@
+// The hidden file a new file is written into: removed by a signal only in the
+// process that made it, even when the stack has run out, without undoing
+// what the writing changed, and a removal that fails is told.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "io/temporaryFile.h"
+#include "tests/support/scratchFolderTest.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class temporaryFileTest : public scratchFolderTest {
+protected:
+  void SetUp() override {
+    scratchFolderTest::SetUp();
+    held = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+  }
+  void TearDown() override {
+    close(held);
+    scratchFolderTest::TearDown();
+  }
+  // The names in the scratch folder, hidden ones included.
+  std::vector<std::string> names() const {
+    std::vector<std::string> found;
+    for (const auto& entry : fs::directory_iterator(folder)) found.push_back(entry.path().filename());
+    std::sort(found.begin(), found.end());
+    return found;
+  }
+
+  int held = -1;
+};
+
+const std::string text = "the finished file";
+
+bool writeText(int descriptor) {
+  return write(descriptor, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+}
+
+// A child that runs the body without leaving a core and ends with its
+// result.
+template <typename body>
+pid_t startChild(body&& run) {
+  const pid_t child = fork();
+  if (child == 0) {
+    const rlimit noCore = {0, 0};
+    setrlimit(RLIMIT_CORE, &noCore);
+    _exit(run() ? 0 : 1);
+  }
+  return child;
+}
+
+int waitFor(pid_t child) {
+  int status = 0;
+  EXPECT_EQ(waitpid(child, &status, 0), child);
+  return status;
+}
+
+template <typename body>
+int inChild(body&& run) {
+  return waitFor(startChild(run));
+}
+
+// Each call keeps a frame that the optimizer may not drop, and the sum after
+// the call keeps the recursion from becoming a loop.
+volatile bool goDeeper = true;
+int deeper(int depth) {
+  volatile char frame[4096];
+  frame[0] = static_cast<char>(depth);
+  if (!goDeeper) return depth;
+  return deeper(depth + 1) + frame[0];
+}
+
+TEST_F(temporaryFileTest, aBodyThatOverflowsTheStackLeavesNoTemporary) {
+  // A sanitizer's own handler for SIGSEGV is kept: it reports and ends the
+  // process its own way.
+  struct sigaction current {};
+  ASSERT_EQ(sigaction(SIGSEGV, nullptr, &current), 0);
+  if ((current.sa_flags & SA_SIGINFO) != 0 || current.sa_handler != SIG_DFL)
+    GTEST_SKIP() << "SIGSEGV carries a handler of someone else's";
+  const int status = inChild([&] {
+    // A bounded stack, so that the overflow comes soon whatever the limit.
+    rlimit stack{};
+    getrlimit(RLIMIT_STACK, &stack);
+    stack.rlim_cur = std::min<rlim_t>(stack.rlim_cur, 8 << 20);
+    setrlimit(RLIMIT_STACK, &stack);
+    const temporaryFile temporary(held, "out.mrcs", 0600);
+    if (!temporary.made() || !writeText(temporary.descriptor())) return false;
+    return deeper(0) == 0;
+  });
+  ASSERT_TRUE(WIFSIGNALED(status));
+  EXPECT_EQ(WTERMSIG(status), SIGSEGV);
+  EXPECT_EQ(names(), std::vector<std::string>());
+}
+
+}  // namespace
