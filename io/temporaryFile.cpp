@@ -16,8 +16,12 @@ namespace {
 // The temporary files a signal handler must remove: fixed buffers, since the
 // handler may touch nothing else. A name that does not fit, or a file beyond
 // the slots, is still removed on every other path, only not by a signal.
+// Each file carries the process that made it: a child forked meanwhile
+// inherits the handler and the slots, and must not remove its parent's file
+// if it dies before it execs.
 struct pendingFile {
   volatile sig_atomic_t used;
+  pid_t owner;
   int folder;
   char name[256];
 };
@@ -25,8 +29,9 @@ constexpr int slotCount = 8;
 pendingFile pending[slotCount];
 
 extern "C" void removeTemporariesAndDie(int signalNumber) {
+  const pid_t self = getpid();
   for (pendingFile& file : pending)
-    if (file.used != 0) unlinkat(file.folder, file.name, 0);
+    if (file.used != 0 && file.owner == self) unlinkat(file.folder, file.name, 0);
   // The handler was reset on entry and the signal is blocked while it runs,
   // so the signal raised again ends the process, as it would have without
   // us, once this handler returns.
@@ -138,6 +143,7 @@ int registerPending(int folder, const std::string& name) {
   if (name.size() >= sizeof pending[0].name) return -1;
   for (int k = 0; k < slotCount; ++k)
     if (pending[k].used == 0) {
+      pending[k].owner = getpid();
       pending[k].folder = folder;
       std::memcpy(pending[k].name, name.c_str(), name.size() + 1);
       pending[k].used = 1;

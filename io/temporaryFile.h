@@ -8,13 +8,14 @@
 // final name, in a folder held open, so that neither the path's length nor a
 // change of the folder's path matters. Until it is renamed onto the final
 // name it is removed when this object goes (a failure, or an exception out of
-// the writing) and when a signal ends the process: every signal whose default
-// action ends it (SIGKILL alone cannot be caught), as long as the process
-// leaves the signal at that default. The handler runs on an alternate stack,
-// so a body that overflows its stack still has it removed. An ignored signal
-// stays ignored, a handler of someone else's is kept, the process still ends
-// by the signal, and the dispositions are as before once no temporary file is
-// left.
+// the writing) and when a signal ends the process that made it: every signal
+// whose default action ends it (SIGKILL alone cannot be caught), as long as
+// the process leaves the signal at that default. The handler runs on an
+// alternate stack, so a body that overflows its stack still has it removed. A
+// child forked meanwhile that dies by a signal leaves the file alone. An
+// ignored signal stays ignored, a handler of someone else's is kept, the
+// process still ends by the signal, and the dispositions are as before once
+// no temporary file is left.
 class temporaryFile {
 public:
   // Makes the file in the folder (a descriptor that must stay open while

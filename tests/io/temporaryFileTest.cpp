@@ -105,4 +105,27 @@ TEST_F(temporaryFileTest, aBodyThatOverflowsTheStackLeavesNoTemporary) {
   EXPECT_EQ(names(), std::vector<std::string>());
 }
 
+// A child forked while the temporary exists (to run another program, say)
+// inherits the handler; killed before it execs, it must not take the
+// parent's file with it.
+TEST_F(temporaryFileTest, aChildKilledBeforeItExecsLeavesTheParentsTemporary) {
+  temporaryFile temporary(held, "out.mrcs", 0600);
+  ASSERT_TRUE(temporary.made());
+  ASSERT_TRUE(writeText(temporary.descriptor()));
+  const pid_t child = startChild([] {
+    for (;;) pause();
+    return false;
+  });
+  ASSERT_GT(child, 0);
+  EXPECT_EQ(kill(child, SIGTERM), 0);
+  const int status = waitFor(child);
+  ASSERT_TRUE(WIFSIGNALED(status));
+  EXPECT_EQ(WTERMSIG(status), SIGTERM);
+  EXPECT_EQ(names().size(), 1u);
+  ASSERT_TRUE(temporary.close());
+  EXPECT_EQ(temporary.renameOnto("out.mrcs"), 0);
+  EXPECT_EQ(names(), std::vector<std::string>({"out.mrcs"}));
+  EXPECT_EQ(fs::file_size(folder / "out.mrcs"), text.size());
+}
+
 }  // namespace
