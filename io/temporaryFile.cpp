@@ -116,7 +116,12 @@ void restoreHandlers() {
   if (--activeTemporaries > 0) return;
   for (int signalNumber = 1; signalNumber < NSIG; ++signalNumber)
     if (handlerInstalled[signalNumber]) {
-      sigaction(signalNumber, &earlierAction[signalNumber], nullptr);
+      // A disposition the body set during the write is the body's choice
+      // and stays; only our own handler is taken back.
+      struct sigaction current {};
+      if (sigaction(signalNumber, nullptr, &current) == 0 && (current.sa_flags & SA_SIGINFO) == 0 &&
+          current.sa_handler == removeTemporariesAndDie)
+        sigaction(signalNumber, &earlierAction[signalNumber], nullptr);
       handlerInstalled[signalNumber] = false;
     }
   restoreAlternateStack();

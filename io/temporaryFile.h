@@ -14,8 +14,8 @@
 // alternate stack, so a body that overflows its stack still has it removed. A
 // child forked meanwhile that dies by a signal leaves the file alone. An
 // ignored signal stays ignored, a handler of someone else's is kept, the
-// process still ends by the signal, and the dispositions are as before once
-// no temporary file is left.
+// process still ends by the signal, and once no temporary file is left the
+// dispositions are as before, except those changed while it existed.
 class temporaryFile {
 public:
   // Makes the file in the folder (a descriptor that must stay open while

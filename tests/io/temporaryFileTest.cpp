@@ -128,4 +128,31 @@ TEST_F(temporaryFileTest, aChildKilledBeforeItExecsLeavesTheParentsTemporary) {
   EXPECT_EQ(fs::file_size(folder / "out.mrcs"), text.size());
 }
 
+// A disposition that the writing sets while the temporary exists is its
+// own choice and stays once the temporary is gone.
+extern "C" void ownHandler(int) {}
+
+TEST_F(temporaryFileTest, aDispositionSetDuringTheWriteStays) {
+  struct dispositionCase {
+    int signalNumber;
+    void (*disposition)(int);
+  };
+  const dispositionCase cases[] = {{SIGINT, SIG_IGN}, {SIGTERM, ownHandler}};
+  for (const dispositionCase& set : cases) {
+    SCOPED_TRACE(strsignal(set.signalNumber));
+    const int status = inChild([&] {
+      {
+        const temporaryFile temporary(held, "out.mrcs", 0600);
+        if (!temporary.made()) return false;
+        signal(set.signalNumber, set.disposition);
+      }
+      struct sigaction after {};
+      return sigaction(set.signalNumber, nullptr, &after) == 0 && (after.sa_flags & SA_SIGINFO) == 0 &&
+             after.sa_handler == set.disposition;
+    });
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+  }
+}
+
 }  // namespace
