@@ -226,10 +226,13 @@ int temporaryFile::renameOnto(const std::string& finalName) {
   return 0;
 }
 
-void temporaryFile::discard() {
-  if (!made() || settled) return;
+bool temporaryFile::discard() {
+  if (!made() || settled) return true;
   const signalsHeld held;
-  unlinkat(folder, name.c_str(), 0);
+  // A file that cannot be removed (its folder made read-only or immutable
+  // meanwhile) stays pending, for the signal handler and the destructor.
+  if (unlinkat(folder, name.c_str(), 0) != 0 && errno != ENOENT) return false;
   settled = true;
   if (slot >= 0) pending[slot].used = 0;
+  return true;
 }

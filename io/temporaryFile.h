@@ -36,8 +36,10 @@ public:
   // Renames the closed file onto the final name in the folder: 0, or the
   // errno value of the failure, the file then still waiting to be removed.
   int renameOnto(const std::string& finalName);
-  // Removes the file now, unless it was renamed.
-  void discard();
+  // Removes the file now, unless it was renamed: true when it is gone (or
+  // was renamed, or never made), false when it could not be removed, the
+  // file then still waiting to be removed.
+  bool discard();
 
 private:
   int folder;

@@ -3,8 +3,11 @@
 // what the writing changed, and a removal that fails is told.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/fs.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -153,6 +156,56 @@ TEST_F(temporaryFileTest, aDispositionSetDuringTheWriteStays) {
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
   }
+}
+
+// A folder that refuses the removal of its entries while this lives:
+// immutable as root (who removes entries whatever the modes), read-only
+// otherwise.
+class frozenFolder {
+public:
+  explicit frozenFolder(int frozenDescriptor) : descriptor(frozenDescriptor) {
+    if (geteuid() == 0) {
+      int frozenFlags = 0;
+      if (ioctl(descriptor, FS_IOC_GETFLAGS, &flags) != 0) return;
+      frozenFlags = flags | FS_IMMUTABLE_FL;
+      frozen = ioctl(descriptor, FS_IOC_SETFLAGS, &frozenFlags) == 0;
+    } else {
+      struct stat status {};
+      if (fstat(descriptor, &status) != 0) return;
+      mode = status.st_mode & 07777;
+      frozen = fchmod(descriptor, 0555) == 0;
+    }
+  }
+  ~frozenFolder() { thaw(); }
+  frozenFolder(const frozenFolder&) = delete;
+  frozenFolder& operator=(const frozenFolder&) = delete;
+
+  bool isFrozen() const { return frozen; }
+  bool thaw() {
+    if (!frozen) return true;
+    frozen = geteuid() == 0 ? ioctl(descriptor, FS_IOC_SETFLAGS, &flags) != 0 : fchmod(descriptor, mode) != 0;
+    return !frozen;
+  }
+
+private:
+  int descriptor;
+  bool frozen = false;
+  int flags = 0;
+  mode_t mode = 0;
+};
+
+TEST_F(temporaryFileTest, aTemporaryThatCannotBeRemovedIsAFailure) {
+  temporaryFile temporary(held, "out.mrcs", 0600);
+  ASSERT_TRUE(temporary.made());
+  ASSERT_TRUE(temporary.close());
+  frozenFolder frozen(held);
+  if (!frozen.isFrozen()) GTEST_SKIP() << "the folder cannot be made to refuse removals here";
+  EXPECT_FALSE(temporary.discard());
+  EXPECT_EQ(names().size(), 1u);
+  ASSERT_TRUE(frozen.thaw());
+  // The file still waits to be removed.
+  EXPECT_TRUE(temporary.discard());
+  EXPECT_EQ(names(), std::vector<std::string>());
 }
 
 }  // namespace
