@@ -196,7 +196,9 @@ temporaryFile::temporaryFile(int folderDescriptor, const std::string& finalName,
   for (int attempt = 0; attempt < nameAttempts && creationError == EEXIST; ++attempt) {
     name = stem + randomEnding();
     const signalsHeld held;
-    fd = openat(folder, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, mode);
+    // Readable too, so that a finished file can be copied where it cannot
+    // be renamed, rather than written again.
+    fd = openat(folder, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, mode);
     if (fd >= 0) {
       creationError = 0;
       slot = registerPending(folder, name);

@@ -19,8 +19,9 @@
 class temporaryFile {
 public:
   // Makes the file in the folder (a descriptor that must stay open while
-  // this object lives), exclusively, for writing, with the mode given less
-  // what the umask or the folder's default access control list take.
+  // this object lives), exclusively, for reading and writing, with the mode
+  // given less what the umask or the folder's default access control list
+  // take.
   temporaryFile(int folder, const std::string& finalName, mode_t mode);
   ~temporaryFile();
   temporaryFile(const temporaryFile&) = delete;

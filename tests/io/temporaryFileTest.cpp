@@ -208,4 +208,15 @@ TEST_F(temporaryFileTest, aTemporaryThatCannotBeRemovedIsAFailure) {
   EXPECT_EQ(names(), std::vector<std::string>());
 }
 
+// The finished temporary can be read back through its descriptor, to be
+// copied where it cannot be renamed.
+TEST_F(temporaryFileTest, theTemporaryCanBeReadBack) {
+  const temporaryFile temporary(held, "out.mrcs", 0600);
+  ASSERT_TRUE(temporary.made());
+  ASSERT_TRUE(writeText(temporary.descriptor()));
+  std::string back(text.size(), '\0');
+  EXPECT_EQ(pread(temporary.descriptor(), back.data(), back.size(), 0), static_cast<ssize_t>(back.size()));
+  EXPECT_EQ(back, text);
+}
+
 }  // namespace
