@@ -11,11 +11,15 @@
 // the writing) and when a signal ends the process that made it: every signal
 // whose default action ends it (SIGKILL alone cannot be caught), as long as
 // the process leaves the signal at that default. The handler runs on an
-// alternate stack, so a body that overflows its stack still has it removed. A
-// child forked meanwhile that dies by a signal leaves the file alone. An
+// alternate stack, so a body that overflows its stack still has it removed.
+// A child forked meanwhile that dies by a signal leaves the file alone. An
 // ignored signal stays ignored, a handler of someone else's is kept, the
 // process still ends by the signal, and once no temporary file is left the
 // dispositions are as before, except those changed while it existed.
+//
+// The files pending removal and the saved dispositions are process-wide and
+// unguarded: the system is single-threaded by design, so do not make
+// temporaries from more than one thread.
 class temporaryFile {
 public:
   // Makes the file in the folder (a descriptor that must stay open while
