@@ -6,7 +6,9 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -14,8 +16,12 @@ namespace {
 // The temporary files a signal handler must remove: fixed buffers, since the
 // handler may touch nothing else. A name that does not fit, or a file beyond
 // the slots, is still removed on every other path, only not by a signal.
+// Each file carries the process that made it: a child forked meanwhile
+// inherits the handler and the slots, and must not remove its parent's file
+// if it dies before it execs.
 struct pendingFile {
   volatile sig_atomic_t used;
+  pid_t owner;
   int folder;
   char name[256];
 };
@@ -23,8 +29,9 @@ constexpr int slotCount = 8;
 pendingFile pending[slotCount];
 
 extern "C" void removeTemporariesAndDie(int signalNumber) {
+  const pid_t self = getpid();
   for (pendingFile& file : pending)
-    if (file.used != 0) unlinkat(file.folder, file.name, 0);
+    if (file.used != 0 && file.owner == self) unlinkat(file.folder, file.name, 0);
   // The handler was reset on entry and the signal is blocked while it runs,
   // so the signal raised again ends the process, as it would have without
   // us, once this handler returns.
@@ -60,12 +67,47 @@ void installHandler(int signalNumber) {
   struct sigaction cleaning {};
   cleaning.sa_handler = removeTemporariesAndDie;
   sigfillset(&cleaning.sa_mask);
-  cleaning.sa_flags = SA_RESETHAND;
+  cleaning.sa_flags = SA_RESETHAND | SA_ONSTACK;
   if (sigaction(signalNumber, &cleaning, &earlierAction[signalNumber]) == 0) handlerInstalled[signalNumber] = true;
+}
+
+// A stack overflow raises SIGSEGV with no stack left to run the handler on,
+// so the handler gets a stack of its own while any temporary file exists.
+// One the process already has (a sanitizer sets one) is used as it is. Ours
+// is allocated once and kept for later writes, never freed while in use;
+// SIGSTKSZ is meant for a handler that does next to nothing, ours calls into
+// the C library, and an instrumented build needs more.
+char* ownStack = nullptr;
+size_t ownStackBytes = 0;
+bool ownStackInstalled = false;
+stack_t earlierStack;
+
+void installAlternateStack() {
+  stack_t current{};
+  if (sigaltstack(nullptr, &current) != 0 || (current.ss_flags & SS_DISABLE) == 0) return;
+  if (ownStack == nullptr) {
+    const size_t bytes = std::max<size_t>(SIGSTKSZ, 65536);
+    ownStack = static_cast<char*>(std::malloc(bytes));
+    if (ownStack == nullptr) return;
+    ownStackBytes = bytes;
+  }
+  stack_t ours{};
+  ours.ss_sp = ownStack;
+  ours.ss_size = ownStackBytes;
+  if (sigaltstack(&ours, &earlierStack) == 0) ownStackInstalled = true;
+}
+
+void restoreAlternateStack() {
+  if (!ownStackInstalled) return;
+  ownStackInstalled = false;
+  // A stack the body set up meanwhile stays.
+  stack_t current{};
+  if (sigaltstack(nullptr, &current) == 0 && current.ss_sp == ownStack) sigaltstack(&earlierStack, nullptr);
 }
 
 void installHandlers() {
   if (activeTemporaries++ > 0) return;
+  installAlternateStack();
   for (const int signalNumber : endingSignals) installHandler(signalNumber);
   for (int signalNumber = SIGRTMIN; signalNumber <= SIGRTMAX; ++signalNumber) installHandler(signalNumber);
 }
@@ -74,9 +116,15 @@ void restoreHandlers() {
   if (--activeTemporaries > 0) return;
   for (int signalNumber = 1; signalNumber < NSIG; ++signalNumber)
     if (handlerInstalled[signalNumber]) {
-      sigaction(signalNumber, &earlierAction[signalNumber], nullptr);
+      // A disposition the body set during the write is the body's choice
+      // and stays; only our own handler is taken back.
+      struct sigaction current {};
+      if (sigaction(signalNumber, nullptr, &current) == 0 && (current.sa_flags & SA_SIGINFO) == 0 &&
+          current.sa_handler == removeTemporariesAndDie)
+        sigaction(signalNumber, &earlierAction[signalNumber], nullptr);
       handlerInstalled[signalNumber] = false;
     }
+  restoreAlternateStack();
 }
 
 // Signals held back while a file comes into being or is renamed, so that the
@@ -100,6 +148,7 @@ int registerPending(int folder, const std::string& name) {
   if (name.size() >= sizeof pending[0].name) return -1;
   for (int k = 0; k < slotCount; ++k)
     if (pending[k].used == 0) {
+      pending[k].owner = getpid();
       pending[k].folder = folder;
       std::memcpy(pending[k].name, name.c_str(), name.size() + 1);
       pending[k].used = 1;
@@ -147,6 +196,8 @@ temporaryFile::temporaryFile(int folderDescriptor, const std::string& finalName,
   for (int attempt = 0; attempt < nameAttempts && creationError == EEXIST; ++attempt) {
     name = stem + randomEnding();
     const signalsHeld held;
+    // Readable too, so that a finished file can be copied where it cannot
+    // be renamed, rather than written again.
     fd = openat(folder, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, mode);
     if (fd >= 0) {
       creationError = 0;
@@ -180,6 +231,8 @@ int temporaryFile::renameOnto(const std::string& finalName) {
 bool temporaryFile::discard() {
   if (!made() || settled) return true;
   const signalsHeld held;
+  // A file that cannot be removed (its folder made read-only or immutable
+  // meanwhile) stays pending, for the signal handler and the destructor.
   if (unlinkat(folder, name.c_str(), 0) != 0 && errno != ENOENT) return false;
   settled = true;
   if (slot >= 0) pending[slot].used = 0;
