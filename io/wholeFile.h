@@ -26,9 +26,11 @@
 // behind, also when the body throws or a signal that ends the process
 // arrives during the writing (all of them but SIGKILL, as long as the
 // process has left them at their default action); a temporary file that
-// cannot be removed is a failure too. Only the rename touches the earlier
-// file: it is never opened for writing, so a folder watcher sees the new
-// file arrive once, by the rename.
+// cannot be removed is a failure too. One failure comes only once the path
+// holds the new file: a sync of its folder that fails after the rename (a
+// failing disk), since the new entry might not outlive a crash. Only the
+// rename touches the earlier file: it is never opened for writing, so a
+// folder watcher sees the new file arrive once, by the rename.
 //
 // A replaced file keeps its permission bits, its extended attributes (its
 // access control list among them), its owner and its group, less what a
