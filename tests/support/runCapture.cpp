@@ -91,11 +91,14 @@ capturedRun runBinary(const std::string& path, const std::vector<std::string>& a
     const int nullFd = open("/dev/null", O_RDONLY);
     const int toFd = stdoutFile.empty() ? outFd : open(stdoutFile.c_str(), O_WRONLY);
     if (nullFd < 0 || toFd < 0 || dup2(nullFd, 0) < 0 || dup2(toFd, 1) < 0 || dup2(errFd, 2) < 0) _exit(126);
-    if (limits.group >= 0) {
+    // Only root can drop to another user; a run asked to be this process's
+    // own user and group needs nothing done.
+    const bool root = geteuid() == 0;
+    if (limits.group >= 0 && (root || static_cast<gid_t>(limits.group) != getegid())) {
       const gid_t group = static_cast<gid_t>(limits.group);
       if (setgroups(0, nullptr) != 0 || setresgid(group, group, group) != 0) _exit(126);
     }
-    if (limits.user >= 0) {
+    if (limits.user >= 0 && (root || static_cast<uid_t>(limits.user) != geteuid())) {
       const uid_t user = static_cast<uid_t>(limits.user);
       if (setresuid(user, user, user) != 0) _exit(126);
     }
