@@ -17,11 +17,12 @@ bool entryExists(const std::string& path);
 bool makeFolder(const std::string& path);
 
 // Removes the folder and everything in it. Symbolic links inside are removed
-// as links, their targets are left alone, and nothing on another mounted file
-// system is touched. Nothing is removed when the path is not a folder itself
-// (a file, or a link to a folder) or is one that cannot be removed (the root,
-// or a path ending in "." or ".."): emptying it first would lose its contents
-// for nothing. False when anything could not be removed.
+// as links, their targets are left alone, and nothing of another mount is
+// touched: a mount point inside, of another file system or (where the kernel
+// gives mount ids, from Linux 5.8 on) a bind mount of the same one, is left
+// alone with everything below it, so the folders holding it stay. Nothing is removed when the path is not a folder
+// itself (a file, or a link to a folder) or is one that cannot be removed (the root, a mount point, or a path ending in
+// "." or ".."): emptying it first would lose its contents for nothing. False when anything could not be removed.
 bool removeFolder(const std::string& path);
 
 // Renames the folder; false when that fails.
