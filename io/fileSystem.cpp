@@ -29,6 +29,49 @@ std::string resolvedPath(const std::string& path) {
   return resolved ? std::string(resolved.get()) : std::string();
 }
 
+// The folder above a resolved path; the root stays "/".
+std::string parentOf(const std::string& path) {
+  const std::string::size_type slash = path.rfind('/');
+  return slash == 0 || slash == std::string::npos ? std::string("/") : path.substr(0, slash);
+}
+
+// The folder the path names, links, "." and ".." resolved, also when it does
+// not exist yet: the longest leading part that exists is resolved and the
+// rest is joined to it by name. The empty text when not even the current
+// folder can be resolved.
+std::string folderOnDisk(const std::string& path) {
+  std::string head = withoutTrailingSlashes(path);
+  std::vector<std::string> rest;  // last component first
+  std::string folder;
+  for (;;) {
+    folder = resolvedPath(head.empty() ? "." : head);
+    if (!folder.empty()) break;
+    if (head.empty() || head == "/") return std::string();
+    const std::string::size_type slash = head.rfind('/');
+    if (slash == std::string::npos) {
+      rest.push_back(head);
+      head.clear();
+    } else {
+      rest.push_back(head.substr(slash + 1));
+      head = withoutTrailingSlashes(head.substr(0, slash == 0 ? 1 : slash));
+    }
+  }
+  for (auto component = rest.rbegin(); component != rest.rend(); ++component) {
+    if (component->empty() || *component == ".") continue;
+    if (*component == "..")
+      folder = parentOf(folder);
+    else
+      folder += (folder == "/" ? "" : "/") + *component;
+  }
+  return folder;
+}
+
+// True when the resolved path `in` is the resolved folder `out` or lies
+// inside it, compared by their text.
+bool sameOrInside(const std::string& in, const std::string& out) {
+  return out == "/" || in == out || in.compare(0, out.size() + 1, out + "/") == 0;
+}
+
 // Where an entry lies: its file system and, where the kernel tells it (statx
 // gives it since Linux 5.8), the mount through which it is reached. A bind
 // mount of a folder of the same file system shares the device, so only the
@@ -188,6 +231,21 @@ bool pathWithin(const std::string& path, const std::string& folder) {
   const std::string in = resolvedPath(path);
   const std::string out = resolvedPath(folder);
   if (in.empty() || out.empty()) return false;
-  if (out == "/" || in == out) return true;
-  return in.compare(0, out.size() + 1, out + "/") == 0;
+  return sameOrInside(in, out);
+}
+
+bool folderWithin(const std::string& path, const std::string& folder) {
+  const std::string in = folderOnDisk(path);
+  const std::string out = folderOnDisk(folder);
+  if (in.empty() || out.empty()) return false;
+  if (sameOrInside(in, out)) return true;
+  // One folder can be reached by two paths through a bind mount of it: the
+  // folders on the way up are compared with it by device and inode.
+  struct stat outer {};
+  if (stat(out.c_str(), &outer) != 0) return false;
+  for (std::string at = in;; at = parentOf(at)) {
+    struct stat status {};
+    if (stat(at.c_str(), &status) == 0 && status.st_dev == outer.st_dev && status.st_ino == outer.st_ino) return true;
+    if (at == "/") return false;
+  }
 }

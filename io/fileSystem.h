@@ -46,3 +46,10 @@ bool removeFile(const std::string& path);
 // True when the path is the folder `folder` or lies inside it, both taken with
 // their links resolved; false when either does not exist.
 bool pathWithin(const std::string& path, const std::string& folder);
+
+// True when the folder the path names is the folder `folder` or lies inside
+// it, as folders on disk: links, "." and ".." resolved, and one folder
+// reached through a bind mount of it is the same folder. A path that does
+// not exist yet is taken as the folder it would name: its longest existing
+// leading part resolved, the rest joined to it by name.
+bool folderWithin(const std::string& path, const std::string& folder);

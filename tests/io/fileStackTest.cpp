@@ -62,6 +62,16 @@ std::vector<std::string> entries(const fs::path& folder) {
   return names;
 }
 
+// Every entry below a folder, as paths relative to it, sorted; links are not
+// followed.
+std::vector<std::string> tree(const fs::path& folder) {
+  std::vector<std::string> paths;
+  for (const auto& entry : fs::recursive_directory_iterator(folder))
+    paths.push_back(entry.path().lexically_relative(folder).string());
+  std::sort(paths.begin(), paths.end());
+  return paths;
+}
+
 class fileStackTest : public scratchFolderTest {
 protected:
   std::string folderPath(const std::string& name) const { return at(name) + "/"; }
@@ -190,6 +200,48 @@ TEST_F(fileStackTest, sourceInsideTheFoldersIsRefusedBeforeAnythingIsRemoved) {
   }
 }
 
+// Removing the aux folder would take the working folder's images with it: an
+// aux folder that is the working folder, however written, or holds it is
+// refused, by both constructors, before anything is removed or made.
+TEST_F(fileStackTest, auxFolderThatIsOrHoldsTheWorkingFolderIsRefusedBeforeAnythingChanges) {
+  putStack("in/a.mrc", 0, 1, 2, 2);
+  fs::create_symlink(folder / "w2", folder / "alias");
+  const struct {
+    std::string dir;
+    std::string auxDir;
+  } cases[] = {
+      {folderPath("w2"), at("./w2/")},
+      {folderPath("w2"), at("w2/./")},
+      {folderPath("a3/w"), folderPath("a3")},
+      {folderPath("a3/w"), at("a3/w/../")},
+      {folderPath("a3/w/deeper"), folderPath("a3")},
+      // Links are followed either way.
+      {folderPath("alias"), folderPath("w2")},
+      {folderPath("w2"), folderPath("alias")},
+      // Folders still to be made are compared as the folders they would be.
+      {folderPath("new"), at("./new/")},
+      {folderPath("a3/new"), folderPath("a3")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.dir + " " + c.auxDir);
+    for (const char* made : {"w2", "a3", "new"}) fs::remove_all(folder / made);
+    putText("w2/user.txt");
+    putText("a3/w/user.txt");
+    putText("a3/other.txt");
+    const std::vector<std::string> before = tree(folder);
+    const std::string message = "Error: Working folder is inside the aux folder of the file stack!\n";
+    EXPECT_EQ(thrownMessage([&] { fileStack(c.dir, c.auxDir); }), message);
+    EXPECT_EQ(thrownMessage([&] { fileStack(folderPath("in"), "*.mrc", c.dir, c.auxDir); }), message);
+    EXPECT_EQ(tree(folder), before);
+  }
+
+  // Folders are compared whole: w2 does not hold w22.
+  putText("w22/user.txt");
+  const fileStack stack(folderPath("w22"), folderPath("w2"));
+  EXPECT_TRUE(entries(folder / "w2").empty());
+  EXPECT_EQ(entries(folder / "w22"), std::vector<std::string>{"user.txt"});
+}
+
 // Bind mounts of a folder of the scratch folder, undone in the teardown
 // whatever happened in the test.
 class fileStackMountTest : public fileStackTest {
@@ -273,6 +325,21 @@ TEST_F(fileStackMountTest, removalLeavesMountPointsAndWhatIsBelowThemAlone) {
     EXPECT_EQ(contents(at("keep/w/data.txt")), "user data");
     for (const char* made : {"a", "w", "aux", "keep", "in"}) fs::remove_all(folder / made);
   }
+}
+
+// The working folder reached through a bind mount of the aux folder is still
+// inside it: the folders are compared as the folders they are on disk.
+TEST_F(fileStackMountTest, workingFolderReachedThroughAMountOfTheAuxFolderIsRefused) {
+  putStack("in/a.mrc", 0, 1, 2, 2);
+  putText("keep/data.txt");
+  putText("keep/w/data.txt");
+  if (!bindMount("keep", "m")) GTEST_SKIP() << whyNot;
+  const std::vector<std::string> before = tree(folder);
+  const std::string message = "Error: Working folder is inside the aux folder of the file stack!\n";
+  EXPECT_EQ(thrownMessage([&] { fileStack(folderPath("m/w"), folderPath("keep")); }), message);
+  EXPECT_EQ(thrownMessage([&] { fileStack(folderPath("in"), "*.mrc", folderPath("m/w"), folderPath("keep")); }),
+            message);
+  EXPECT_EQ(tree(folder), before);
 }
 
 // Two sources of one name would share one copy: the stack would list the
