@@ -8,9 +8,7 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 bash "$root/tools/install-deps.sh"
 bash "$root/tools/build.sh" "$root/build-release"
 
-# Relative paths from the repository: the output base is the output path up
-# to its first ".", so neither "./" nor a dot in the checkout's own path may
-# stand in front of it.
+# Relative paths from the repository, as the README shows the command.
 cd "$root"
 mkdir -p out
 build-release/QORVLARGE -i data/sample.mrcs -o out/sample_aligned.mrcs -m DA -x True
