@@ -10,6 +10,11 @@ std::string inputType(const std::string& path) {
 }
 
 std::string outputBase(const std::string& path) {
-  const std::vector<std::string> pieces = pathPieces(path);
-  return pieces.empty() ? std::string() : pieces.front();
+  // A final dot adds nothing, as for the input type.
+  const std::string kept = !path.empty() && path.back() == '.' ? path.substr(0, path.size() - 1) : path;
+  const std::string::size_type slash = kept.rfind('/');
+  const std::string::size_type nameStart = slash == std::string::npos ? 0 : slash + 1;
+  const std::string::size_type dot = kept.rfind('.');
+  if (dot == std::string::npos || dot <= nameStart) return kept;
+  return kept.substr(0, dot);
 }

@@ -16,7 +16,6 @@ for tool in "$buildA/QORVLARGE" "$buildA/QORV" "$buildB/QORVLARGE" "$buildB/QORV
   [[ -x "$tool" ]] || { echo "Error: $tool is missing! Build first (tools/build.sh)." >&2; exit 1; }
 done
 
-# A work folder without dots in its path: the output base is cut at the first dot.
 work="$(mktemp -d /tmp/qorvCompareXXXXXX)"
 trap 'rm -rf "$work"' EXIT
 cp "$root/data/sample.mrcs" "$work/sample.mrcs"

@@ -81,7 +81,6 @@ int measure(int argc, char** argv) {
     return 2;
   }
 
-  // A folder without dots in its path: the output base is cut at the first dot.
   char pattern[] = "/tmp/qorvAccuracyXXXXXX";
   if (mkdtemp(pattern) == nullptr) {
     std::cerr << "no work folder" << std::endl;

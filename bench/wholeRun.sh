@@ -27,7 +27,6 @@ done
 passes=3
 [[ "$table" == True ]] || passes=2
 
-# A work folder without dots in its path: the output base is cut at the first dot.
 work="$(mktemp -d /tmp/qorvWholeRunXXXXXX)"
 trap 'rm -rf "$work"' EXIT
 cd "$work"

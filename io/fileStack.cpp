@@ -45,6 +45,14 @@ void refuseUnslashedFolder(const std::string& path) {
     throw baseException("Error: Folder path " + printablePath(path) + " of the file stack does not end with \"/\"!");
 }
 
+// Removing the aux folder must not take the working folder with it: an aux
+// folder that is the working folder or holds it is refused before anything
+// is removed or made.
+void refuseWorkingInsideAux(const std::string& dir, const std::string& auxDir) {
+  if (folderWithin(dir, auxDir))
+    throw baseException("Error: Working folder is inside the aux folder of the file stack!");
+}
+
 // The last component of a path, the last piece between its slashes; the empty
 // text for a path without pieces, which then names the folder itself and can
 // never be written as a file.
@@ -133,6 +141,7 @@ fileStack::fileStack(const std::string& workingDir, const std::string& auxiliary
     : dir(workingDir), auxDir(auxiliaryDir) {
   refuseUnslashedFolder(dir);
   refuseUnslashedFolder(auxDir);
+  refuseWorkingInsideAux(dir, auxDir);
   // A failed removal leaves the folder in place, so the creation reports it.
   if (pathExists(auxDir)) removeFolder(auxDir);
   if (!makeFolder(auxDir)) refuseFolders();
@@ -143,6 +152,7 @@ fileStack::fileStack(const std::string& src, const std::string& pattern, const s
     : dir(workingDir), auxDir(auxiliaryDir) {
   refuseUnslashedFolder(dir);
   refuseUnslashedFolder(auxDir);
+  refuseWorkingInsideAux(dir, auxDir);
   // The source folder is the one named, whatever characters its name holds;
   // only the pattern is matched.
   const std::string wanted = literalPattern(src) + pattern;

@@ -15,8 +15,10 @@
 // `dir`, the path they get once the caller renames `auxDir` to `dir` between
 // generations. Folders are path prefixes joined to file names as they are, so
 // they end in "/": both constructors refuse one that does not (the empty text
-// too), dir first, before anything is removed or made. Destroying a stack
-// leaves its folders and files on disk.
+// too), dir first, before anything is removed or made, and then an auxDir
+// that is dir or holds it, as folders on disk (see folderWithin), whose
+// removal would take dir along. Destroying a stack leaves its folders and
+// files on disk.
 class fileStack {
 public:
   // Read it freely; it changes only through the members below, which keep

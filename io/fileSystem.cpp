@@ -4,9 +4,11 @@
 #include <fcntl.h>
 #include <glob.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -27,50 +29,143 @@ std::string resolvedPath(const std::string& path) {
   return resolved ? std::string(resolved.get()) : std::string();
 }
 
-bool removeContents(int folderFd, dev_t device);
+// The folder above a resolved path; the root stays "/".
+std::string parentOf(const std::string& path) {
+  const std::string::size_type slash = path.rfind('/');
+  return slash == 0 || slash == std::string::npos ? std::string("/") : path.substr(0, slash);
+}
+
+// The folder the path names, links, "." and ".." resolved, also when it does
+// not exist yet: the longest leading part that exists is resolved and the
+// rest is joined to it by name. The empty text when not even the current
+// folder can be resolved.
+std::string folderOnDisk(const std::string& path) {
+  std::string head = withoutTrailingSlashes(path);
+  std::vector<std::string> rest;  // last component first
+  std::string folder;
+  for (;;) {
+    folder = resolvedPath(head.empty() ? "." : head);
+    if (!folder.empty()) break;
+    if (head.empty() || head == "/") return std::string();
+    const std::string::size_type slash = head.rfind('/');
+    if (slash == std::string::npos) {
+      rest.push_back(head);
+      head.clear();
+    } else {
+      rest.push_back(head.substr(slash + 1));
+      head = withoutTrailingSlashes(head.substr(0, slash == 0 ? 1 : slash));
+    }
+  }
+  for (auto component = rest.rbegin(); component != rest.rend(); ++component) {
+    if (component->empty() || *component == ".") continue;
+    if (*component == "..")
+      folder = parentOf(folder);
+    else
+      folder += (folder == "/" ? "" : "/") + *component;
+  }
+  return folder;
+}
+
+// True when the resolved path `in` is the resolved folder `out` or lies
+// inside it, compared by their text.
+bool sameOrInside(const std::string& in, const std::string& out) {
+  return out == "/" || in == out || in.compare(0, out.size() + 1, out + "/") == 0;
+}
+
+// Where an entry lies: its file system and, where the kernel tells it (statx
+// gives it since Linux 5.8), the mount through which it is reached. A bind
+// mount of a folder of the same file system shares the device, so only the
+// mount tells it apart.
+struct entryPlace {
+  mode_t mode = 0;
+  dev_t device = 0;
+  bool hasMountId = false;
+  uint64_t mountId = 0;
+};
+
+// The place of the entry `name` of the open folder folderFd, with statx's
+// flags (AT_EMPTY_PATH and "" for the folder itself).
+bool placeOf(int folderFd, const char* name, int flags, entryPlace& place) {
+  struct statx status {};
+  if (statx(folderFd, name, flags, STATX_TYPE | STATX_MNT_ID, &status) == 0) {
+    place.mode = status.stx_mode;
+    place.device = makedev(status.stx_dev_major, status.stx_dev_minor);
+    place.hasMountId = (status.stx_mask & STATX_MNT_ID) != 0;
+    place.mountId = status.stx_mnt_id;
+    return true;
+  }
+  // Without statx (an old kernel, or a sandbox that refuses the call) the
+  // device alone is left to tell mounts apart.
+  if (errno != ENOSYS && errno != EPERM) return false;
+  struct stat plain {};
+  if (fstatat(folderFd, name, &plain, flags) != 0) return false;
+  place.mode = plain.st_mode;
+  place.device = plain.st_dev;
+  place.hasMountId = false;
+  return true;
+}
+
+// Whether the two are reached through one mount: by their mount ids where
+// the kernel gives them, else by their devices.
+bool sameMount(const entryPlace& a, const entryPlace& b) {
+  return a.hasMountId && b.hasMountId ? a.mountId == b.mountId : a.device == b.device;
+}
+
+// An entry of the folder being removed that may go with it. Another mount
+// is a mount point, left alone with everything below it. A folder of another
+// device is kept out too: without mount ids that alone tells a mount point,
+// and it keeps out a file system's own subvolumes. Files are not compared by
+// device: an overlay file system gives a file that of the layer it lies on.
+bool removable(const entryPlace& entry, const entryPlace& folder) {
+  if (entry.hasMountId && folder.hasMountId && entry.mountId != folder.mountId) return false;
+  return !S_ISDIR(entry.mode) || entry.device == folder.device;
+}
+
+bool removeContents(int folderFd, const entryPlace& folder);
 
 // Removes the entry `name` of the open folder parentFd, with everything in it
 // when it is a folder. Every step goes through the folder descriptors and
 // never follows a link, so a link swapped in while the removal runs cannot
-// lead it outside.
-bool removeEntry(int parentFd, const char* name, dev_t device) {
-  struct stat entry {};
-  if (fstatat(parentFd, name, &entry, AT_SYMLINK_NOFOLLOW) != 0) return false;
-  if (!S_ISDIR(entry.st_mode)) return unlinkat(parentFd, name, 0) == 0;
-  if (entry.st_dev != device) return false;
+// lead it outside. An entry that may not go with the folder makes the
+// removal fail.
+bool removeEntry(int parentFd, const char* name, const entryPlace& folder) {
+  entryPlace entry;
+  if (!placeOf(parentFd, name, AT_SYMLINK_NOFOLLOW, entry) || !removable(entry, folder)) return false;
+  if (!S_ISDIR(entry.mode)) return unlinkat(parentFd, name, 0) == 0;
   const int fd = openat(parentFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0) return false;
-  struct stat opened {};
-  if (fstat(fd, &opened) != 0 || opened.st_dev != device) {
+  // Checked again on the folder opened: a mount made in between stays too.
+  entryPlace opened;
+  if (!placeOf(fd, "", AT_EMPTY_PATH, opened) || !removable(opened, folder)) {
     close(fd);
     return false;
   }
-  if (!removeContents(fd, device)) return false;
+  if (!removeContents(fd, folder)) return false;
   return unlinkat(parentFd, name, AT_REMOVEDIR) == 0;
 }
 
 // Removes everything inside the open folder; takes over the descriptor.
-bool removeContents(int folderFd, dev_t device) {
-  DIR* folder = fdopendir(folderFd);
-  if (folder == nullptr) {
+bool removeContents(int folderFd, const entryPlace& folder) {
+  DIR* opened = fdopendir(folderFd);
+  if (opened == nullptr) {
     close(folderFd);
     return false;
   }
   bool removed = true;
   for (;;) {
     errno = 0;
-    const dirent* entry = readdir(folder);
+    const dirent* entry = readdir(opened);
     if (entry == nullptr) {
       removed = errno == 0;
       break;
     }
     if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0) continue;
-    if (!removeEntry(dirfd(folder), entry->d_name, device)) {
+    if (!removeEntry(dirfd(opened), entry->d_name, folder)) {
       removed = false;
       break;
     }
   }
-  closedir(folder);
+  closedir(opened);
   return removed;
 }
 
@@ -99,12 +194,15 @@ bool removeFolder(const std::string& path) {
   if (resolvedPath(folder) == "/") return false;
   const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0) return false;
-  struct stat opened {};
-  if (fstat(fd, &opened) != 0) {
+  // A folder that is a mount point itself cannot be removed: emptying it
+  // would only lose what is mounted there.
+  entryPlace opened;
+  entryPlace parent;
+  if (!placeOf(fd, "", AT_EMPTY_PATH, opened) || !placeOf(fd, "..", 0, parent) || !sameMount(opened, parent)) {
     close(fd);
     return false;
   }
-  if (!removeContents(fd, opened.st_dev)) return false;
+  if (!removeContents(fd, opened)) return false;
   return rmdir(folder.c_str()) == 0;
 }
 
@@ -133,6 +231,21 @@ bool pathWithin(const std::string& path, const std::string& folder) {
   const std::string in = resolvedPath(path);
   const std::string out = resolvedPath(folder);
   if (in.empty() || out.empty()) return false;
-  if (out == "/" || in == out) return true;
-  return in.compare(0, out.size() + 1, out + "/") == 0;
+  return sameOrInside(in, out);
+}
+
+bool folderWithin(const std::string& path, const std::string& folder) {
+  const std::string in = folderOnDisk(path);
+  const std::string out = folderOnDisk(folder);
+  if (in.empty() || out.empty()) return false;
+  if (sameOrInside(in, out)) return true;
+  // One folder can be reached by two paths through a bind mount of it: the
+  // folders on the way up are compared with it by device and inode.
+  struct stat outer {};
+  if (stat(out.c_str(), &outer) != 0) return false;
+  for (std::string at = in;; at = parentOf(at)) {
+    struct stat status {};
+    if (stat(at.c_str(), &status) == 0 && status.st_dev == outer.st_dev && status.st_ino == outer.st_ino) return true;
+    if (at == "/") return false;
+  }
 }

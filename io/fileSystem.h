@@ -17,11 +17,12 @@ bool entryExists(const std::string& path);
 bool makeFolder(const std::string& path);
 
 // Removes the folder and everything in it. Symbolic links inside are removed
-// as links, their targets are left alone, and nothing on another mounted file
-// system is touched. Nothing is removed when the path is not a folder itself
-// (a file, or a link to a folder) or is one that cannot be removed (the root,
-// or a path ending in "." or ".."): emptying it first would lose its contents
-// for nothing. False when anything could not be removed.
+// as links, their targets are left alone, and nothing of another mount is
+// touched: a mount point inside, of another file system or (where the kernel
+// gives mount ids, from Linux 5.8 on) a bind mount of the same one, is left
+// alone with everything below it, so the folders holding it stay. Nothing is removed when the path is not a folder
+// itself (a file, or a link to a folder) or is one that cannot be removed (the root, a mount point, or a path ending in
+// "." or ".."): emptying it first would lose its contents for nothing. False when anything could not be removed.
 bool removeFolder(const std::string& path);
 
 // Renames the folder; false when that fails.
@@ -45,3 +46,10 @@ bool removeFile(const std::string& path);
 // True when the path is the folder `folder` or lies inside it, both taken with
 // their links resolved; false when either does not exist.
 bool pathWithin(const std::string& path, const std::string& folder);
+
+// True when the folder the path names is the folder `folder` or lies inside
+// it, as folders on disk: links, "." and ".." resolved, and one folder
+// reached through a bind mount of it is the same folder. A path that does
+// not exist yet is taken as the folder it would name: its longest existing
+// leading part resolved, the rest joined to it by name.
+bool folderWithin(const std::string& path, const std::string& folder);

@@ -1,16 +1,15 @@
 #!/usr/bin/env bash
 # From a fresh checkout: installs the build dependencies, builds both programs
 # and aligns the sample stack in data/ with Direct Alignment, writing the
-# results to out/.
+# results to out/. Only the two programs are built; tools/test.sh builds the
+# tests and benchmarks.
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 bash "$root/tools/install-deps.sh"
-bash "$root/tools/build.sh" "$root/build-release"
+TARGETS="QORVLARGE QORV" bash "$root/tools/build.sh" "$root/build-release"
 
-# Relative paths from the repository: the output base is the output path up
-# to its first ".", so neither "./" nor a dot in the checkout's own path may
-# stand in front of it.
+# Relative paths from the repository, as the README shows the command.
 cd "$root"
 mkdir -p out
 build-release/QORVLARGE -i data/sample.mrcs -o out/sample_aligned.mrcs -m DA -x True

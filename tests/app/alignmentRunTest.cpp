@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -131,7 +132,7 @@ TEST_F(alignmentRun, printsItsParametersAndWritesItsFiles) {
     SCOPED_TRACE(c.name);
     const std::string in = c.viaList ? folder / "list.xmd" : folder / "small.mrcs";
     const std::string out = folder / (std::string(c.name) + ".aligned.mrcs");
-    const std::string base = folder / c.name;
+    const std::string base = folder / (std::string(c.name) + ".aligned");
     std::vector<std::string> args = {"-i", in, "-o", out};
     for (const std::string& o : c.options) args.push_back(placed(o, folder.path()));
     const capturedRun run = runInProcess(args);
@@ -240,17 +241,79 @@ TEST_F(alignmentRun, generatedReferencesAreTheMaskedCentredMeanAndThePairAverage
   }
 }
 
-// An output path starting with "./" has an empty base: the reference and the
-// table land in the working folder under their bare suffixes.
-TEST_F(alignmentRun, dotSlashOutputWritesBareSuffixesInTheWorkingFolder) {
-  scratchFolder work;
-  const capturedRun run = runBinary(
-      QORV_PROGRAM_PATH, {"-i", folder / "small.mrcs", "-o", "./aligned.mrcs", "-m", "DA", "-x", "True"}, work.path());
-  ASSERT_EQ(run.status, 0) << run.err;
-  EXPECT_EQ(withoutTimeLine(run.out), pathLines(folder / "small.mrcs", "./aligned.mrcs"));
-  EXPECT_EQ(work.files(), (std::vector<std::string>{"_alignment.xmd", "_ref.mrcs", "aligned.mrcs"}));
-  EXPECT_EQ(readStack(work / "aligned.mrcs").count(), smallCount);
-  EXPECT_EQ(tableRows(work / "_alignment.xmd").size(), static_cast<size_t>(smallCount));
+// Every file under a folder, as paths relative to it, sorted.
+std::vector<std::string> filesUnder(const std::string& root) {
+  std::vector<std::string> files;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(root))
+    if (!entry.is_directory()) files.push_back(std::filesystem::relative(entry.path(), root).string());
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+struct outputPlaceCase {
+  std::string output;                // "@" stands for the scratch folder
+  std::vector<std::string> written;  // table, reference, stack, as paths relative to the scratch folder
+  std::string err;                   // empty for a run that succeeds
+};
+
+// The reference and the table are named after the output path less the last
+// extension of its file name, so they land beside the aligned stack: dots in
+// folder names, "./" and "../" and a hidden name's leading dot cut nothing,
+// and runs whose file names differ never share them. The run starts in
+// "here"; every file it makes anywhere is listed, each with the bytes of the
+// plain run of the first row.
+TEST_F(alignmentRun, referenceAndTableAreTheOutputPathLessItsLastExtension) {
+  const std::vector<outputPlaceCase> cases = {
+      {"aligned.mrcs", {"here/aligned_alignment.xmd", "here/aligned_ref.mrcs", "here/aligned.mrcs"}, ""},
+      {"@/work/out/aligned.mrcs",
+       {"work/out/aligned_alignment.xmd", "work/out/aligned_ref.mrcs", "work/out/aligned.mrcs"},
+       ""},
+      {"aligned", {"here/aligned_alignment.xmd", "here/aligned_ref.mrcs", "here/aligned"}, ""},
+      {"od/", {"here/od/_alignment.xmd", "here/od/_ref.mrcs"}, "Error: Unable to write MRC file of od/!\n"},
+      {"./aligned.mrcs", {"here/aligned_alignment.xmd", "here/aligned_ref.mrcs", "here/aligned.mrcs"}, ""},
+      {"../run2/aligned.mrcs", {"run2/aligned_alignment.xmd", "run2/aligned_ref.mrcs", "run2/aligned.mrcs"}, ""},
+      {"@/data/set1.2/out.mrcs",
+       {"data/set1.2/out_alignment.xmd", "data/set1.2/out_ref.mrcs", "data/set1.2/out.mrcs"},
+       ""},
+      {"run.1/al.mrcs", {"here/run.1/al_alignment.xmd", "here/run.1/al_ref.mrcs", "here/run.1/al.mrcs"}, ""},
+      {"sweep/wh.3.mrcs", {"here/sweep/wh.3_alignment.xmd", "here/sweep/wh.3_ref.mrcs", "here/sweep/wh.3.mrcs"}, ""},
+      {"a.b.mrcs", {"here/a.b_alignment.xmd", "here/a.b_ref.mrcs", "here/a.b.mrcs"}, ""},
+      {".hidden.mrcs", {"here/.hidden_alignment.xmd", "here/.hidden_ref.mrcs", "here/.hidden.mrcs"}, ""},
+      {".hidden", {"here/.hidden_alignment.xmd", "here/.hidden_ref.mrcs", "here/.hidden"}, ""},
+      {"out.mrcs.", {"here/out_alignment.xmd", "here/out_ref.mrcs", "here/out.mrcs."}, ""},
+  };
+  const std::string in = folder / "small.mrcs";
+  std::vector<std::string> plain;  // the bytes of the first row's table, reference and stack
+  for (const outputPlaceCase& c : cases) {
+    SCOPED_TRACE(c.output);
+    scratchFolder scratch;
+    for (const char* made : {"here/od", "here/run.1", "here/sweep", "run2", "work/out", "data/set1.2"})
+      std::filesystem::create_directories(scratch / made);
+    const std::string out = placed(c.output, scratch.path());
+    const capturedRun run =
+        runBinary(QORV_PROGRAM_PATH, {"-i", in, "-o", out, "-m", "LM", "-wh", "4", "-x", "True"}, scratch / "here");
+    const std::string printed = pathLines(in, out) + "Input high-pass width: 4\n";
+    if (c.err.empty()) {
+      EXPECT_EQ(run.status, 0);
+      EXPECT_EQ(run.err, "");
+      EXPECT_EQ(withoutTimeLine(run.out), printed);
+    } else {
+      EXPECT_EQ(run.status, 1);
+      EXPECT_EQ(run.err, c.err);
+      EXPECT_EQ(run.out, printed);
+    }
+    std::vector<std::string> expected = c.written;
+    std::sort(expected.begin(), expected.end());
+    const std::vector<std::string> found = filesUnder(scratch.path());
+    EXPECT_EQ(found, expected);
+    if (found != expected) continue;
+    for (size_t k = 0; k < c.written.size(); ++k) {
+      const std::string bytes = readText(scratch / c.written[k]);
+      if (plain.size() <= k) plain.push_back(bytes);
+      EXPECT_EQ(bytes, plain[k]) << c.written[k];
+    }
+  }
+  EXPECT_EQ(plain.size(), 3u);
 }
 
 struct failureCase {

@@ -483,29 +483,24 @@ TEST(badInput, unreadableReferenceFile) {
   expectCase(c, runBinary(QORV_PROGRAM_PATH, c.args, folder.path(), "", asOrdinaryUser()));
 }
 
-// The aligned stack goes to a device that takes no byte: its write fails,
-// and the reference written before it stays whole. The output path is
-// relative and begins with "..", so the output base is empty and the
-// reference lands in the working folder as "_ref.mrcs".
+// The aligned stack goes to a device that takes no byte, through a link
+// beside the input: its write fails, and the reference written before it
+// stays whole beside the link.
 TEST(badInput, fullDeviceAsAlignedStack) {
   scratchFolder folder;
   writeInputs(folder);
-  std::string up;
-  for (const auto& part : std::filesystem::canonical(folder.path()).relative_path()) {
-    (void)part;
-    up += "../";
-  }
-  const std::string full = up + "dev/full";
-  ASSERT_EQ(std::filesystem::weakly_canonical(folder / full), "/dev/full");
-  const capturedRun run = runBinary(QORV_PROGRAM_PATH, {"-i", "good.mrcs", "-o", full, "-m", "DA"}, folder.path());
+  std::filesystem::create_symlink("/dev/full", folder / "full.mrcs");
+  const capturedRun run =
+      runBinary(QORV_PROGRAM_PATH, {"-i", "good.mrcs", "-o", "full.mrcs", "-m", "DA"}, folder.path());
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.out, "Input path: good.mrcs\nOutput path: " + full + "\n");
-  EXPECT_EQ(run.err, "Error: Unable to write MRC file of " + full + "!\n");
-  const stackReal<float> ref = readStack(folder / "_ref.mrcs");
+  EXPECT_EQ(run.out, "Input path: good.mrcs\nOutput path: full.mrcs\n");
+  EXPECT_EQ(run.err, "Error: Unable to write MRC file of full.mrcs!\n");
+  const stackReal<float> ref = readStack(folder / "full_ref.mrcs");
   EXPECT_EQ(ref.shape[0], 1);
   EXPECT_EQ(ref.shape[1], side);
   EXPECT_EQ(ref.shape[2], side);
-  EXPECT_EQ(std::filesystem::file_size(folder / "_ref.mrcs"), 1024u + side * side * 4u);
+  EXPECT_EQ(std::filesystem::file_size(folder / "full_ref.mrcs"), 1024u + side * side * 4u);
+  EXPECT_TRUE(std::filesystem::is_symlink(folder / "full.mrcs"));
 }
 
 // The names and bytes of every file in the folder.
@@ -605,11 +600,12 @@ TEST(badInput, refusalsBeforeAnyWorkLeaveEveryFileAsItWas) {
        da("t_alignment.xmd", "t.mrcs", {"-x", "True"}),
        {},
        "Error: The parameter table t_alignment.xmd" + replace + "input t_alignment.xmd!" + helpTail},
-      // Neither exists yet: the same name in the same folder.
-      {"outputIsReferenceOutput",
-       da("good.mrcs", "./_ref.mrcs"),
+      // Neither exists yet: the same name in the same folder. The reference
+      // file is checked before it is read.
+      {"referenceOutputIsMissingReferenceFile",
+       da("good.mrcs", "./x.mrcs", {"-r", "x_ref.mrcs"}),
        {},
-       "Error: The final reference _ref.mrcs and the aligned stack ./_ref.mrcs would be one file!" + helpTail},
+       "Error: The final reference ./x_ref.mrcs" + replace + "starting reference x_ref.mrcs!" + helpTail},
       // Dangling links: compared where writing them would land.
       {"stackLinksToReference",
        da("good.mrcs", "s.mrcs"),

@@ -1,8 +1,13 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
@@ -55,6 +60,16 @@ std::vector<std::string> entries(const fs::path& folder) {
   for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
   std::sort(names.begin(), names.end());
   return names;
+}
+
+// Every entry below a folder, as paths relative to it, sorted; links are not
+// followed.
+std::vector<std::string> tree(const fs::path& folder) {
+  std::vector<std::string> paths;
+  for (const auto& entry : fs::recursive_directory_iterator(folder))
+    paths.push_back(entry.path().lexically_relative(folder).string());
+  std::sort(paths.begin(), paths.end());
+  return paths;
 }
 
 class fileStackTest : public scratchFolderTest {
@@ -183,6 +198,148 @@ TEST_F(fileStackTest, sourceInsideTheFoldersIsRefusedBeforeAnythingIsRemoved) {
     EXPECT_TRUE(fs::exists(folder / "out" / "keep.txt"));
     EXPECT_TRUE(fs::exists(folder / "aux" / "in" / "a.mrc"));
   }
+}
+
+// Removing the aux folder would take the working folder's images with it: an
+// aux folder that is the working folder, however written, or holds it is
+// refused, by both constructors, before anything is removed or made.
+TEST_F(fileStackTest, auxFolderThatIsOrHoldsTheWorkingFolderIsRefusedBeforeAnythingChanges) {
+  putStack("in/a.mrc", 0, 1, 2, 2);
+  fs::create_symlink(folder / "w2", folder / "alias");
+  const struct {
+    std::string dir;
+    std::string auxDir;
+  } cases[] = {
+      {folderPath("w2"), at("./w2/")},
+      {folderPath("w2"), at("w2/./")},
+      {folderPath("a3/w"), folderPath("a3")},
+      {folderPath("a3/w"), at("a3/w/../")},
+      {folderPath("a3/w/deeper"), folderPath("a3")},
+      // Links are followed either way.
+      {folderPath("alias"), folderPath("w2")},
+      {folderPath("w2"), folderPath("alias")},
+      // Folders still to be made are compared as the folders they would be.
+      {folderPath("new"), at("./new/")},
+      {folderPath("a3/new"), folderPath("a3")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.dir + " " + c.auxDir);
+    for (const char* made : {"w2", "a3", "new"}) fs::remove_all(folder / made);
+    putText("w2/user.txt");
+    putText("a3/w/user.txt");
+    putText("a3/other.txt");
+    const std::vector<std::string> before = tree(folder);
+    const std::string message = "Error: Working folder is inside the aux folder of the file stack!\n";
+    EXPECT_EQ(thrownMessage([&] { fileStack(c.dir, c.auxDir); }), message);
+    EXPECT_EQ(thrownMessage([&] { fileStack(folderPath("in"), "*.mrc", c.dir, c.auxDir); }), message);
+    EXPECT_EQ(tree(folder), before);
+  }
+
+  // Folders are compared whole: w2 does not hold w22.
+  putText("w22/user.txt");
+  const fileStack stack(folderPath("w22"), folderPath("w2"));
+  EXPECT_TRUE(entries(folder / "w2").empty());
+  EXPECT_EQ(entries(folder / "w22"), std::vector<std::string>{"user.txt"});
+}
+
+// Bind mounts of a folder of the scratch folder, undone in the teardown
+// whatever happened in the test.
+class fileStackMountTest : public fileStackTest {
+protected:
+  void TearDown() override {
+    unmountAll();
+    fileStackTest::TearDown();
+  }
+
+  // False, with the reason in whyNot, where this process may not mount, or
+  // where the kernel gives no mount ids, without which a bind mount of the
+  // same file system cannot be told.
+  bool bindMount(const std::string& source, const std::string& target) {
+    if (geteuid() != 0) {
+      whyNot = "not root: nothing can be mounted";
+      return false;
+    }
+    struct statx status {};
+    if (statx(AT_FDCWD, folder.c_str(), 0, STATX_MNT_ID, &status) != 0 || (status.stx_mask & STATX_MNT_ID) == 0) {
+      whyNot = "the kernel gives no mount ids";
+      return false;
+    }
+    fs::create_directories(folder / target);
+    if (mount(at(source).c_str(), at(target).c_str(), nullptr, MS_BIND, nullptr) != 0) {
+      whyNot = std::string("a bind mount is refused here: ") + std::strerror(errno);
+      return false;
+    }
+    mounted.push_back(at(target));
+    return true;
+  }
+
+  void unmountAll() {
+    for (auto target = mounted.rbegin(); target != mounted.rend(); ++target)
+      if (umount2(target->c_str(), 0) != 0) umount2(target->c_str(), MNT_DETACH);
+    mounted.clear();
+  }
+
+  std::string whyNot;
+  std::vector<std::string> mounted;
+};
+
+// A bind mount of a folder of the same file system shares its device: the
+// removal of a folder must tell a mount point by its mount, and leave it
+// and everything below it alone; the removal then fails, and so does the
+// making of the folder again.
+TEST_F(fileStackMountTest, removalLeavesMountPointsAndWhatIsBelowThemAlone) {
+  const struct {
+    std::string target;
+    bool fromSource;
+    std::string dir;
+    std::string auxDir;
+    std::string message;
+  } cases[] = {
+      {"a/mnt", false, "w", "a", "Error: Unable to create aux folder for file stacks!\n"},
+      {"a/mnt", true, "w", "a", "Error: Unable to create aux folder for file stacks!\n"},
+      {"a/sub/mnt", false, "w", "a", "Error: Unable to create aux folder for file stacks!\n"},
+      // The working folder is removed by the stack made from a source folder.
+      {"w/mnt", true, "w", "aux", "Error: Unable to create aux folder for file stacks!\n"},
+      // The aux folder is a mount point itself: rmdir could never remove it.
+      {"a", false, "w", "a", "Error: Unable to create aux folder for file stacks!\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.target + (c.fromSource ? " from a source, " : ", ") + c.dir + " " + c.auxDir);
+    putStack("in/a.mrc", 0, 1, 2, 2);
+    putText("keep/data.txt");
+    putText("keep/w/data.txt");
+    putText("a/old.mrcs");
+    putText("w/user.txt");
+    if (!bindMount("keep", c.target)) GTEST_SKIP() << whyNot;
+    EXPECT_EQ(thrownMessage([&] {
+                if (c.fromSource)
+                  fileStack(folderPath("in"), "*.mrc", folderPath(c.dir), folderPath(c.auxDir));
+                else
+                  fileStack(folderPath(c.dir), folderPath(c.auxDir));
+              }),
+              c.message);
+    EXPECT_EQ(entries(folder / c.target), (std::vector<std::string>{"data.txt", "w"}));
+    unmountAll();
+    EXPECT_EQ(entries(folder / "keep"), (std::vector<std::string>{"data.txt", "w"}));
+    EXPECT_EQ(contents(at("keep/data.txt")), "user data");
+    EXPECT_EQ(contents(at("keep/w/data.txt")), "user data");
+    for (const char* made : {"a", "w", "aux", "keep", "in"}) fs::remove_all(folder / made);
+  }
+}
+
+// The working folder reached through a bind mount of the aux folder is still
+// inside it: the folders are compared as the folders they are on disk.
+TEST_F(fileStackMountTest, workingFolderReachedThroughAMountOfTheAuxFolderIsRefused) {
+  putStack("in/a.mrc", 0, 1, 2, 2);
+  putText("keep/data.txt");
+  putText("keep/w/data.txt");
+  if (!bindMount("keep", "m")) GTEST_SKIP() << whyNot;
+  const std::vector<std::string> before = tree(folder);
+  const std::string message = "Error: Working folder is inside the aux folder of the file stack!\n";
+  EXPECT_EQ(thrownMessage([&] { fileStack(folderPath("m/w"), folderPath("keep")); }), message);
+  EXPECT_EQ(thrownMessage([&] { fileStack(folderPath("in"), "*.mrc", folderPath("m/w"), folderPath("keep")); }),
+            message);
+  EXPECT_EQ(tree(folder), before);
 }
 
 // Two sources of one name would share one copy: the stack would list the

@@ -92,4 +92,34 @@ TEST_F(fileSystemTest, pathWithinResolvesLinks) {
   EXPECT_FALSE(pathWithin(at("out") + "/", ""));
 }
 
+// Folders still to be made are taken as the folders they would be.
+TEST_F(fileSystemTest, folderWithinComparesTheFoldersOnDisk) {
+  fs::create_directories(folder / "out" / "in");
+  fs::create_directories(folder / "outer");
+  fs::create_symlink(folder / "out", folder / "alias");
+  const struct {
+    std::string path;
+    std::string folder;
+    bool within;
+  } cases[] = {
+      {at("out") + "/in/", at("out") + "/", true},
+      {at("out") + "/./", at("out"), true},
+      {at("alias") + "/in/", at("out") + "/", true},
+      {at("out") + "/in/", at("alias") + "/", true},
+      {at("out") + "/in/..//", at("out") + "/", true},
+      {at("out") + "/new/deeper/", at("out") + "/", true},
+      {at("new") + "/", at("./new") + "/", true},
+      {at("new") + "/deeper/", at("new") + "/", true},
+      {at("out") + "/", "/", true},
+      {at("outer") + "/", at("out") + "/", false},
+      {at("out") + "/", at("out") + "/in/", false},
+      {at("out") + "/", at("new") + "/", false},
+      {at("newer") + "/", at("new") + "/", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path + " in " + c.folder);
+    EXPECT_EQ(folderWithin(c.path, c.folder), c.within);
+  }
+}
+
 }  // namespace
