@@ -269,7 +269,9 @@ TEST_F(alignmentRun, referenceAndTableAreTheOutputPathLessItsLastExtension) {
        {"work/out/aligned_alignment.xmd", "work/out/aligned_ref.mrcs", "work/out/aligned.mrcs"},
        ""},
       {"aligned", {"here/aligned_alignment.xmd", "here/aligned_ref.mrcs", "here/aligned"}, ""},
-      {"od/", {"here/od/_alignment.xmd", "here/od/_ref.mrcs"}, "Error: Unable to write MRC file of od/!\n"},
+      // The table and the reference would be od/_alignment.xmd and
+      // od/_ref.mrcs, but the stack cannot be a folder: refused before the work.
+      {"od/", {}, "Error: Unable to write MRC file of od/!\n"},
       {"./aligned.mrcs", {"here/aligned_alignment.xmd", "here/aligned_ref.mrcs", "here/aligned.mrcs"}, ""},
       {"../run2/aligned.mrcs", {"run2/aligned_alignment.xmd", "run2/aligned_ref.mrcs", "run2/aligned.mrcs"}, ""},
       {"@/data/set1.2/out.mrcs",
