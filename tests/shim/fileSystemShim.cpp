@@ -34,9 +34,8 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
-#include <cstdarg>
-
 #include <cerrno>
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
