@@ -24,7 +24,10 @@
 //     beforehand, by another user too, is planted at the name in one step),
 //   changes the mode of QORV_SHIM_CHMOD ("path:octal mode"),
 //   sets attribute flags on QORV_SHIM_CHATTR ("path:+i", "path:+a"),
-// in this order, whichever are set.
+// in this order, whichever are set. QORV_SHIM_ALSO_AT, beside it, names a
+// second call in the same form, counted on its own: the action still runs
+// once, before whichever of the two comes first, so that one setting meets
+// the same moment in writers that make different calls there.
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <linux/fs.h>
@@ -113,10 +116,35 @@ void seamAction() {
   }
 }
 
+// The second chosen call, counted apart from the first.
+int alsoCalls = 0;
+
+// Whether `function` on `name` is the call `choice` names ("function:name"
+// or "function:name:n"), counting its calls in `calls`.
+bool chosenCall(const char* choice, int& calls, const char* function, const char* name) {
+  if (choice == nullptr) return false;
+  const char* colon = std::strchr(choice, ':');
+  if (colon == nullptr || std::strlen(function) != static_cast<size_t>(colon - choice) ||
+      std::strncmp(choice, function, static_cast<size_t>(colon - choice)) != 0)
+    return false;
+  const char* wanted = colon + 1;
+  const char* count = std::strchr(wanted, ':');
+  const size_t wantedLength = count != nullptr ? static_cast<size_t>(count - wanted) : std::strlen(wanted);
+  if (std::strlen(name) != wantedLength || std::strncmp(name, wanted, wantedLength) != 0) return false;
+  return ++calls == (count != nullptr ? std::atoi(count + 1) : 1);
+}
+
 // Runs the action when this is the chosen call of `function` on `name`.
 void seam(const char* function, const char* name) {
   const char* at = std::getenv("QORV_SHIM_AT");
   if (seamDone || at == nullptr || name == nullptr) return;
+  if (chosenCall(std::getenv("QORV_SHIM_ALSO_AT"), alsoCalls, function, name)) {
+    seamDone = true;
+    const int savedErrno = errno;
+    seamAction();
+    errno = savedErrno;
+    return;
+  }
   const char* colon = std::strchr(at, ':');
   if (colon == nullptr || std::strncmp(at, function, static_cast<size_t>(colon - at)) != 0 ||
       std::strlen(function) != static_cast<size_t>(colon - at))
