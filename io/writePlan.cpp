@@ -40,6 +40,12 @@ bool folderTakesNewFiles(const pathLanding& at, const entryFacts& folder) {
   return !folder.immutable && faccessat(at.folder.get(), ".", W_OK | X_OK, AT_EACCESS) == 0;
 }
 
+// Whether this process may write the entry found, asked of the entry as
+// opened rather than of its name.
+bool entryWritable(const pathLanding& at) {
+  return faccessat(at.entry.get(), "", W_OK, AT_EACCESS | AT_EMPTY_PATH) == 0;
+}
+
 // Whether the kernel lets this process rename a file onto the earlier one:
 // in a sticky folder only the file's owner, the folder's owner or a process
 // with CAP_FOWNER may replace it.
@@ -74,7 +80,7 @@ void planReplacement(writePlan& plan, bool readEarlier) {
   // A file that may not be written keeps its contents, as an open for
   // writing would have refused it: a read-only file, an append-only or
   // immutable one, one on a read-only file system.
-  if (entry.appendOnly || entry.immutable || faccessat(at.folder.get(), at.name.c_str(), W_OK, AT_EACCESS) != 0) return;
+  if (entry.appendOnly || entry.immutable || !entryWritable(at)) return;
   plan.replacesFile = true;
   plan.inPlaceAllowed = true;
   plan.way = writeWay::inPlace;
@@ -136,9 +142,7 @@ writePlan planWrite(const std::string& path, const wholeFileOptions& options, bo
   }
   // A device or a FIFO is written into: renaming over it would replace the
   // node itself. A socket cannot be opened at all.
-  if ((type == S_IFIFO || type == S_IFCHR || type == S_IFBLK) &&
-      faccessat(at.folder.get(), at.name.c_str(), W_OK, AT_EACCESS) == 0)
-    plan.way = writeWay::intoNode;
+  if ((type == S_IFIFO || type == S_IFCHR || type == S_IFBLK) && entryWritable(at)) plan.way = writeWay::intoNode;
   return plan;
 }
 

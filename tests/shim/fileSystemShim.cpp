@@ -18,8 +18,9 @@
 // "function:name:n", the n-th such call; the function one of stat, lstat,
 // fstatat, statx, open, openat, faccessat, readlinkat, rename, renameat,
 // renameat2, unlinkat, fsync, or write into a hidden file; the name the last
-// component of the path the call is given, or for fsync and write the name
-// of the open file), the shim
+// component of the path the call is given, or, for fsync, write and a call
+// made on a descriptor with an empty path, the name of the open file), the
+// shim
 //   renames QORV_SHIM_RENAME_FROM onto QORV_SHIM_RENAME_TO (an entry made
 //     beforehand, by another user too, is planted at the name in one step),
 //   changes the mode of QORV_SHIM_CHMOD ("path:octal mode"),
@@ -317,7 +318,11 @@ int openat64(int folder, const char* path, int flags, ...) {
 }
 
 int faccessat(int folder, const char* path, int mode, int flags) {
-  seamOnPath("faccessat", path);
+  if (*path == '\0') {
+    seamOnDescriptor("faccessat", folder);
+  } else {
+    seamOnPath("faccessat", path);
+  }
   return next<int (*)(int, const char*, int, int)>("faccessat")(folder, path, mode, flags);
 }
 
