@@ -26,46 +26,25 @@
 #include <utility>
 #include <vector>
 
+#include "tests/app/outputRuns.h"
 #include "tests/app/runFixtures.h"
+#include "tests/support/accessLists.h"
 #include "tests/support/ordinaryUser.h"
+#include "tests/support/preloadedShim.h"
 #include "tests/support/runCapture.h"
 #include "tests/support/sameBytes.h"
 
 namespace {
 
 using namespace runFixtures;
+using namespace outputRuns;
+using namespace accessLists;
 namespace fs = std::filesystem;
 
-const std::vector<std::string> outputNames = {"out_alignment.xmd", "out_ref.mrcs", "out.mrcs"};
 constexpr uint32_t nobody = ordinaryUser::nobody;
 // Owners and groups that the ordinary user is not and is not in.
 constexpr uid_t otherUser = 65533;
 constexpr gid_t webGroup = 33;
-
-void writeText(const std::string& path, const std::string& text) {
-  std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
-}
-
-void writeInput(const scratchFolder& folder) { writeStack(sampleImages(6), folder / "good.mrcs"); }
-
-std::vector<std::string> lmRun(const std::string& out) {
-  return {"-i", "good.mrcs", "-o", out, "-m", "LM", "-wh", "3", "-x", "True"};
-}
-
-// The three files of a run on good.mrcs, as a run on a plain disk writes
-// them; their bytes do not depend on the output's name.
-const std::map<std::string, std::string>& unhindered() {
-  static const std::map<std::string, std::string> files = [] {
-    scratchFolder folder;
-    writeInput(folder);
-    const capturedRun run = runBinary(QORV_PROGRAM_PATH, lmRun("out.mrcs"), folder.path());
-    EXPECT_EQ(run.status, 0) << run.err;
-    std::map<std::string, std::string> read;
-    for (const std::string& name : outputNames) read[name] = readText(folder / name);
-    return read;
-  }();
-  return files;
-}
 
 // The limits of a run as the ordinary user when `ordinary` is set: as root
 // the program drops to nobody; otherwise it runs as this process's user.
@@ -79,27 +58,6 @@ runLimits runningAs(bool ordinary, runLimits limits = runLimits()) {
 
 uid_t userOf(bool ordinary) { return ordinary ? ordinaryUser::user() : geteuid(); }
 
-// Settings of the preloaded library that acts on the folder while the
-// program writes; the sanitizers' runtime then does not come first, which
-// they are told to accept.
-runLimits preloaded(std::vector<std::string> settings) {
-  settings.push_back(std::string("LD_PRELOAD=") + QORV_SHIM_PATH);
-  const char* sanitizer = std::getenv("ASAN_OPTIONS");
-  const std::string earlier = sanitizer != nullptr && *sanitizer != '\0' ? std::string(sanitizer) + ":" : "";
-  settings.push_back("ASAN_OPTIONS=" + earlier + "verify_asan_link_order=0");
-  runLimits limits;
-  limits.environment = settings;
-  return limits;
-}
-
-// The value of an attribute, or "(none)".
-std::string attribute(const std::string& path, const char* name) {
-  char value[1024];
-  const ssize_t n = lgetxattr(path.c_str(), name, value, sizeof value);
-  return n < 0 ? std::string("(none)") : std::string(value, static_cast<size_t>(n));
-}
-
-const char* const accessListName = "system.posix_acl_access";
 const char* const capabilitiesName = "security.capability";
 
 // What the rows compare of a file besides its bytes.
@@ -295,21 +253,6 @@ TEST(badInput, aFolderFrozenBeforeTheRenameFailsThatOutputAndKeepsTheEarlierFile
       EXPECT_TRUE(sameBytes(readText(kept + "/" + left[0]), unhindered().at(name)));
     }
 }
-
-// The access control list as the kernel keeps it: a version, then entries
-// of a tag, permissions and an id, sorted by tag.
-std::string accessList(const std::vector<std::array<uint32_t, 3>>& entries) {
-  std::string bytes(4, '\0');
-  bytes[0] = 2;
-  for (const auto& [tag, permissions, id] : entries) {
-    const uint16_t head[2] = {static_cast<uint16_t>(tag), static_cast<uint16_t>(permissions)};
-    bytes.append(reinterpret_cast<const char*>(head), sizeof head);
-    bytes.append(reinterpret_cast<const char*>(&id), sizeof id);
-  }
-  return bytes;
-}
-constexpr uint32_t userObject = 0x01, namedUser = 0x02, groupObject = 0x04, maskEntry = 0x10, otherEntry = 0x20;
-constexpr uint32_t noId = 0xffffffffu;
 
 // An ordinary user replacing outputs that a new file of its own could not
 // match: a group the user is not in (the new file would fall to the user's

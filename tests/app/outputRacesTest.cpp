@@ -24,31 +24,24 @@
 #include <string>
 #include <vector>
 
+#include "tests/app/outputRuns.h"
 #include "tests/app/runFixtures.h"
+#include "tests/support/accessLists.h"
 #include "tests/support/ordinaryUser.h"
+#include "tests/support/preloadedShim.h"
 #include "tests/support/runCapture.h"
 
 namespace {
 
 using namespace runFixtures;
+using namespace outputRuns;
+using namespace accessLists;
 namespace fs = std::filesystem;
 
 // Neither root nor the ordinary user: the owner of the shared folders, and
 // the user who plants entries in them.
 constexpr uid_t folderOwner = 65532;
 constexpr uid_t planter = 65533;
-
-const std::vector<std::string> outputNames = {"out_alignment.xmd", "out_ref.mrcs", "out.mrcs"};
-
-void writeText(const std::string& path, const std::string& text) {
-  std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
-}
-
-void writeInput(const scratchFolder& folder) { writeStack(sampleImages(6), folder / "good.mrcs"); }
-
-std::vector<std::string> lmRun(const std::string& out, bool table) {
-  return {"-i", "good.mrcs", "-o", out, "-m", "LM", "-wh", "3", "-x", table ? "True" : "False"};
-}
 
 // What the program prints before its work.
 std::string printedBefore(const std::string& out) {
@@ -61,20 +54,6 @@ std::vector<std::string> lmEstimatingRun(const std::string& out) {
   return {"-i", "good.mrcs", "-o", out, "-m", "LM", "-x", "True"};
 }
 
-// The three files of a run on good.mrcs as a run on a plain disk writes
-// them; their bytes do not depend on the output's name.
-const std::map<std::string, std::string>& unhindered() {
-  static const std::map<std::string, std::string> files = [] {
-    scratchFolder folder;
-    writeInput(folder);
-    const capturedRun run = runBinary(QORV_PROGRAM_PATH, lmRun("out.mrcs", true), folder.path());
-    EXPECT_EQ(run.status, 0) << run.err;
-    std::map<std::string, std::string> read;
-    for (const std::string& name : outputNames) read[name] = readText(folder / name);
-    return read;
-  }();
-  return files;
-}
 const std::string& unhinderedTable() { return unhindered().at("out_alignment.xmd"); }
 const std::string& unhinderedReference() { return unhindered().at("out_ref.mrcs"); }
 const std::string& unhinderedStack() { return unhindered().at("out.mrcs"); }
@@ -104,17 +83,6 @@ struct runner {
   }
 };
 const runner runners[] = {{"as root", false}, {"as an ordinary user", true}};
-
-// The preloaded shim, with its settings; the sanitizers' runtime then does
-// not come first, which they are told to accept.
-runLimits preloaded(runLimits limits, const std::vector<std::string>& settings) {
-  limits.environment = settings;
-  limits.environment.push_back(std::string("LD_PRELOAD=") + QORV_SHIM_PATH);
-  const char* sanitizer = std::getenv("ASAN_OPTIONS");
-  const std::string earlier = sanitizer != nullptr && *sanitizer != '\0' ? std::string(sanitizer) + ":" : "";
-  limits.environment.push_back("ASAN_OPTIONS=" + earlier + "verify_asan_link_order=0");
-  return limits;
-}
 
 // The shim's settings that rename `from` onto `to` right before the chosen
 // call, or before `alsoAt` when that comes first.
@@ -309,8 +277,9 @@ TEST(badInput, entriesPlantedWhileAnOutputIsWrittenAreNeverWrittenThrough) {
           const entryState privateBefore = stateOf(folder / "home/private.txt");
           const entryState plantedBefore = stateOf(folder / "stash/kept");
 
-          const runLimits limits = preloaded(who.limits(), plantedAt(withFolder(moment.at, shared.name), moment.alsoAt,
-                                                                     folder / "stash/plant", reference));
+          const runLimits limits =
+              preloaded(plantedAt(withFolder(moment.at, shared.name), moment.alsoAt, folder / "stash/plant", reference),
+                        who.limits());
           const capturedRun run = runBinary(QORV_PROGRAM_PATH, lmRun(out, true), folder.path(), "", limits);
           const plantOutcome expected = who.ordinary ? moment.asOrdinaryUser : moment.asRoot;
           EXPECT_FALSE(present(folder / "stash/plant")) << "nothing was planted";
@@ -359,8 +328,9 @@ TEST(badInput, anotherRunsFileArrivingWhileThisRunFailsStaysWhole) {
       who.takeOver(folder);
       const entryState otherBefore = stateOf(folder / "others/al.mrcs");
 
-      runLimits limits = preloaded(who.limits(), plantedAt("statx:runs:4", "stat:al.mrcs:3", folder / "others/al.mrcs",
-                                                           folder / "runs/al.mrcs"));
+      runLimits limits =
+          preloaded(plantedAt("statx:runs:4", "stat:al.mrcs:3", folder / "others/al.mrcs", folder / "runs/al.mrcs"),
+                    who.limits());
       // The reference (17 KiB) fits, the stack (97 KiB) does not.
       limits.fileSizeBytes = 50000;
       limits.ignoreFileSizeSignal = true;
@@ -531,7 +501,7 @@ TEST(badInput, entriesPlantedBeforeAnInPlaceWriteAreNeverWrittenThrough) {
         const entryState privateBefore = stateOf(folder / "home/private.txt");
         const entryState plantedBefore = stateOf(folder / "stash/kept");
 
-        const runLimits limits = preloaded(who.limits(), plantedAt(c.at, "", folder / "stash/plant", reference));
+        const runLimits limits = preloaded(plantedAt(c.at, "", folder / "stash/plant", reference), who.limits());
         const std::string out = std::string(c.folder) + "/al.mrcs";
         const capturedRun run = runBinary(QORV_PROGRAM_PATH, lmRun(out, true), folder.path(), "", limits);
         EXPECT_FALSE(present(folder / "stash/plant")) << "nothing was planted";

@@ -24,12 +24,16 @@
 #include <vector>
 
 #include "io/wholeFile.h"
+#include "tests/support/accessLists.h"
 #include "tests/support/ordinaryUser.h"
+#include "tests/support/preloadedShim.h"
 #include "tests/support/runCapture.h"
 #include "tests/support/sameBytes.h"
 #include "tests/support/scratchFolderTest.h"
 
 namespace {
+
+using namespace accessLists;
 
 namespace fs = std::filesystem;
 
@@ -126,28 +130,6 @@ protected:
     return seen;
   }
 };
-
-std::string failingWith(const char* variable, int error) { return std::string(variable) + "=" + std::to_string(error); }
-
-// The access control list as the kernel keeps it: a version, then entries
-// of a tag, permissions and an id, sorted by tag.
-std::string accessList(const std::vector<std::array<uint32_t, 3>>& entries) {
-  std::string bytes(4, '\0');
-  bytes[0] = 2;
-  for (const auto& [tag, permissions, id] : entries) {
-    const uint16_t head[2] = {static_cast<uint16_t>(tag), static_cast<uint16_t>(permissions)};
-    bytes.append(reinterpret_cast<const char*>(head), sizeof head);
-    bytes.append(reinterpret_cast<const char*>(&id), sizeof id);
-  }
-  return bytes;
-}
-const char* const accessListName = "system.posix_acl_access";
-
-std::string attribute(const std::string& path, const char* name) {
-  char value[1024];
-  const ssize_t n = lgetxattr(path.c_str(), name, value, sizeof value);
-  return n < 0 ? std::string("(none)") : std::string(value, static_cast<size_t>(n));
-}
 
 // The file's inode, mode, owner, group and access list: what an in-place
 // rewrite keeps.
