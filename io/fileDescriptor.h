@@ -1,6 +1,9 @@
 #pragma once
 
+#include <fcntl.h>
 #include <unistd.h>
+
+#include <string>
 
 // A file descriptor owned by one object and closed when it goes.
 class fileDescriptor {
@@ -35,3 +38,11 @@ public:
 private:
   int value = -1;
 };
+
+// The file open at `fd` opened again with `flags`, through the process file
+// system: the very file the descriptor holds, whatever its name names now.
+// Not valid when that fails, with errno ENOENT where /proc is not mounted.
+inline fileDescriptor reopenedThroughProc(int fd, int flags) {
+  const std::string self = "/proc/self/fd/" + std::to_string(fd);
+  return fileDescriptor(open(self.c_str(), flags | O_CLOEXEC));
+}

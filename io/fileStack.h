@@ -62,8 +62,8 @@ public:
   // by the clock; the seed may be given instead, so the names can be
   // reproduced. A drawn name that is already taken in either folder (by any
   // entry, a dangling link too), or is the last component of a listed file,
-  // is never reused: the generator draws again, a thousand times at most. A failed write leaves no file under the
-  // name and the stack as it was.
+  // is never reused: the generator draws again, a thousand times at most. A
+  // failed write leaves no file under the name and the stack as it was.
   void append(const imageReal<float>& image);
   void append(const imageReal<float>& image, uint32_t seed);
 

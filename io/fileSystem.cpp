@@ -4,15 +4,15 @@
 #include <fcntl.h>
 #include <glob.h>
 #include <sys/stat.h>
-#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+
+#include "io/entryFacts.h"
 
 namespace {
 
@@ -72,43 +72,10 @@ bool sameOrInside(const std::string& in, const std::string& out) {
   return out == "/" || in == out || in.compare(0, out.size() + 1, out + "/") == 0;
 }
 
-// Where an entry lies: its file system and, where the kernel tells it (statx
-// gives it since Linux 5.8), the mount through which it is reached. A bind
-// mount of a folder of the same file system shares the device, so only the
-// mount tells it apart.
-struct entryPlace {
-  mode_t mode = 0;
-  dev_t device = 0;
-  bool hasMountId = false;
-  uint64_t mountId = 0;
-};
-
-// The place of the entry `name` of the open folder folderFd, with statx's
-// flags (AT_EMPTY_PATH and "" for the folder itself).
-bool placeOf(int folderFd, const char* name, int flags, entryPlace& place) {
-  struct statx status {};
-  if (statx(folderFd, name, flags, STATX_TYPE | STATX_MNT_ID, &status) == 0) {
-    place.mode = status.stx_mode;
-    place.device = makedev(status.stx_dev_major, status.stx_dev_minor);
-    place.hasMountId = (status.stx_mask & STATX_MNT_ID) != 0;
-    place.mountId = status.stx_mnt_id;
-    return true;
-  }
-  // Without statx (an old kernel, or a sandbox that refuses the call) the
-  // device alone is left to tell mounts apart.
-  if (errno != ENOSYS && errno != EPERM) return false;
-  struct stat plain {};
-  if (fstatat(folderFd, name, &plain, flags) != 0) return false;
-  place.mode = plain.st_mode;
-  place.device = plain.st_dev;
-  place.hasMountId = false;
-  return true;
-}
-
 // Whether the two are reached through one mount: by their mount ids where
 // the kernel gives them, else by their devices.
-bool sameMount(const entryPlace& a, const entryPlace& b) {
-  return a.hasMountId && b.hasMountId ? a.mountId == b.mountId : a.device == b.device;
+bool sameMount(const entryFacts& a, const entryFacts& b) {
+  return a.mountKnown && b.mountKnown ? a.mount == b.mount : a.device == b.device;
 }
 
 // An entry of the folder being removed that may go with it. Another mount
@@ -116,27 +83,27 @@ bool sameMount(const entryPlace& a, const entryPlace& b) {
 // device is kept out too: without mount ids that alone tells a mount point,
 // and it keeps out a file system's own subvolumes. Files are not compared by
 // device: an overlay file system gives a file that of the layer it lies on.
-bool removable(const entryPlace& entry, const entryPlace& folder) {
-  if (entry.hasMountId && folder.hasMountId && entry.mountId != folder.mountId) return false;
+bool removable(const entryFacts& entry, const entryFacts& folder) {
+  if (entry.mountKnown && folder.mountKnown && entry.mount != folder.mount) return false;
   return !S_ISDIR(entry.mode) || entry.device == folder.device;
 }
 
-bool removeContents(int folderFd, const entryPlace& folder);
+bool removeContents(int folderFd, const entryFacts& folder);
 
 // Removes the entry `name` of the open folder parentFd, with everything in it
 // when it is a folder. Every step goes through the folder descriptors and
 // never follows a link, so a link swapped in while the removal runs cannot
 // lead it outside. An entry that may not go with the folder makes the
 // removal fail.
-bool removeEntry(int parentFd, const char* name, const entryPlace& folder) {
-  entryPlace entry;
-  if (!placeOf(parentFd, name, AT_SYMLINK_NOFOLLOW, entry) || !removable(entry, folder)) return false;
+bool removeEntry(int parentFd, const char* name, const entryFacts& folder) {
+  entryFacts entry;
+  if (!readEntryFacts(parentFd, name, AT_SYMLINK_NOFOLLOW, entry) || !removable(entry, folder)) return false;
   if (!S_ISDIR(entry.mode)) return unlinkat(parentFd, name, 0) == 0;
   const int fd = openat(parentFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0) return false;
   // Checked again on the folder opened: a mount made in between stays too.
-  entryPlace opened;
-  if (!placeOf(fd, "", AT_EMPTY_PATH, opened) || !removable(opened, folder)) {
+  entryFacts opened;
+  if (!readEntryFacts(fd, "", AT_EMPTY_PATH, opened) || !removable(opened, folder)) {
     close(fd);
     return false;
   }
@@ -145,7 +112,7 @@ bool removeEntry(int parentFd, const char* name, const entryPlace& folder) {
 }
 
 // Removes everything inside the open folder; takes over the descriptor.
-bool removeContents(int folderFd, const entryPlace& folder) {
+bool removeContents(int folderFd, const entryFacts& folder) {
   DIR* opened = fdopendir(folderFd);
   if (opened == nullptr) {
     close(folderFd);
@@ -196,9 +163,10 @@ bool removeFolder(const std::string& path) {
   if (fd < 0) return false;
   // A folder that is a mount point itself cannot be removed: emptying it
   // would only lose what is mounted there.
-  entryPlace opened;
-  entryPlace parent;
-  if (!placeOf(fd, "", AT_EMPTY_PATH, opened) || !placeOf(fd, "..", 0, parent) || !sameMount(opened, parent)) {
+  entryFacts opened;
+  entryFacts parent;
+  if (!readEntryFacts(fd, "", AT_EMPTY_PATH, opened) || !readEntryFacts(fd, "..", 0, parent) ||
+      !sameMount(opened, parent)) {
     close(fd);
     return false;
   }

@@ -20,9 +20,11 @@ bool makeFolder(const std::string& path);
 // as links, their targets are left alone, and nothing of another mount is
 // touched: a mount point inside, of another file system or (where the kernel
 // gives mount ids, from Linux 5.8 on) a bind mount of the same one, is left
-// alone with everything below it, so the folders holding it stay. Nothing is removed when the path is not a folder
-// itself (a file, or a link to a folder) or is one that cannot be removed (the root, a mount point, or a path ending in
-// "." or ".."): emptying it first would lose its contents for nothing. False when anything could not be removed.
+// alone with everything below it, so the folders holding it stay. Nothing is
+// removed when the path is not a folder itself (a file, or a link to a
+// folder) or is one that cannot be removed (the root, a mount point, or a
+// path ending in "." or ".."): emptying it first would lose its contents for
+// nothing. False when anything could not be removed.
 bool removeFolder(const std::string& path);
 
 // Renames the folder; false when that fails.

@@ -97,8 +97,7 @@ bool copyFile(int from, int to) {
 // A descriptor that reads the file open at `fd`. Read-only, so that closing
 // it after the rename tells a folder watcher of no write on the final name.
 fileDescriptor readableCopy(int fd) {
-  const std::string self = "/proc/self/fd/" + std::to_string(fd);
-  fileDescriptor readable(open(self.c_str(), O_RDONLY | O_CLOEXEC));
+  fileDescriptor readable = reopenedThroughProc(fd, O_RDONLY);
   if (readable.valid()) return readable;
   return fileDescriptor(fcntl(fd, F_DUPFD_CLOEXEC, 0));
 }
@@ -118,20 +117,28 @@ bool syncFolder(int folder) {
   return !readable.valid() || synced(readable.get());
 }
 
-// Written into what the plan opened: the earlier file, checked to be the one
-// planned and truncated, or a device or FIFO, or the new file made at its
-// name where nothing stood. A failure can leave the file partly written.
+// The file a write in place goes into: the earlier file, checked to be the
+// one planned and truncated; a device or FIFO; the new file made at its name
+// where nothing stood; or, past the kernel's own links, what the kernel
+// opens.
+fileDescriptor openInPlace(const writePlan& plan, bool made) {
+  const int folder = plan.at.folder.get();
+  const char* name = plan.at.name.c_str();
+  if (plan.way == writeWay::kernelsOwn)
+    return fileDescriptor(openat(folder, name, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0666));
+  if (made)
+    return fileDescriptor(openat(folder, name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0666));
+  fileDescriptor file = openPlannedEntry(plan, O_WRONLY);
+  if (file.valid() && plan.replacesFile && ftruncate(file.get(), 0) != 0) return fileDescriptor();
+  return file;
+}
+
+// Written straight into the file the plan names; a failure can leave it
+// partly written.
 bool writeInPlace(const writePlan& plan, const wholeFileOptions& options, const fileContents& contents) {
   const int folder = plan.at.folder.get();
-  const bool made = !plan.at.exists();
-  fileDescriptor file;
-  if (made) {
-    file = fileDescriptor(
-        openat(folder, plan.at.name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0666));
-  } else {
-    file = openPlannedEntry(plan, O_WRONLY);
-    if (file.valid() && plan.replacesFile && ftruncate(file.get(), 0) != 0) return false;
-  }
+  const bool made = plan.way != writeWay::kernelsOwn && !plan.at.exists();
+  fileDescriptor file = openInPlace(plan, made);
   if (!file.valid()) return false;
   bool written = contents(file.get());
   if (written && options.syncToDisk) written = synced(file.get());
@@ -140,17 +147,6 @@ bool writeInPlace(const writePlan& plan, const wholeFileOptions& options, const 
   // A file made here and not finished goes, where the folder lets it.
   if (!written && made) (void)unlinkat(folder, plan.at.name.c_str(), 0);
   return written;
-}
-
-// The rest of the path opened as the kernel resolves it, from the folder of
-// its process file system where the walk reached it.
-bool writeKernelsOwn(const writePlan& plan, const wholeFileOptions& options, const fileContents& contents) {
-  fileDescriptor file(
-      openat(plan.at.folder.get(), plan.at.name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0666));
-  if (!file.valid()) return false;
-  bool written = contents(file.get());
-  if (written && options.syncToDisk) written = synced(file.get());
-  return file.closeNow() && written;
 }
 
 // A folder that refuses a new file or the rename onto an existing one.
@@ -209,7 +205,6 @@ bool writeWholeFile(const std::string& path, const wholeFileOptions& options,
     case writeWay::refused:
       return false;
     case writeWay::kernelsOwn:
-      return writeKernelsOwn(plan, options, fromBody);
     case writeWay::intoNode:
     case writeWay::inPlace:
       return writeInPlace(plan, options, fromBody);

@@ -8,27 +8,16 @@
 #include <cerrno>
 #include <string>
 
+#include "io/entryFacts.h"
 #include "io/processPrivileges.h"
 
 namespace {
 
 // The attribute flags and mount of an opened entry, as far as the file
 // system tells them.
-struct entryFacts {
-  bool appendOnly = false;
-  bool immutable = false;
-  bool mountKnown = false;
-  unsigned long long mount = 0;
-};
-
 entryFacts factsOf(int fd) {
   entryFacts facts;
-  struct statx status {};
-  if (statx(fd, "", AT_EMPTY_PATH | AT_SYMLINK_NOFOLLOW, STATX_MNT_ID, &status) != 0) return facts;
-  facts.appendOnly = (status.stx_attributes & status.stx_attributes_mask & STATX_ATTR_APPEND) != 0;
-  facts.immutable = (status.stx_attributes & status.stx_attributes_mask & STATX_ATTR_IMMUTABLE) != 0;
-  facts.mountKnown = (status.stx_mask & STATX_MNT_ID) != 0;
-  facts.mount = status.stx_mnt_id;
+  (void)readEntryFacts(fd, "", AT_EMPTY_PATH | AT_SYMLINK_NOFOLLOW, facts);
   return facts;
 }
 
@@ -66,8 +55,7 @@ bool ownerAndGroupCarry(const struct stat& earlier) {
 // at its name meanwhile can be opened instead; by its name where the
 // process file system is not mounted, checked by the caller.
 fileDescriptor reopen(const pathLanding& at, int flags) {
-  const std::string self = "/proc/self/fd/" + std::to_string(at.entry.get());
-  fileDescriptor fd(open(self.c_str(), flags | O_CLOEXEC | O_NOCTTY));
+  fileDescriptor fd = reopenedThroughProc(at.entry.get(), flags | O_NOCTTY);
   if (fd.valid() || errno != ENOENT) return fd;
   return fileDescriptor(openat(at.folder.get(), at.name.c_str(), flags | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY));
 }

@@ -462,16 +462,8 @@ TEST(badInput, emptyListsOddImagesOutputsAndOptionValues) {
   }
 }
 
-// The limits of a run as an ordinary user: root opens and writes any file,
-// so the cases that need a file it may not open run as one.
-runLimits asOrdinaryUser() {
-  runLimits limits;
-  limits.user = ordinaryUser::user();
-  limits.group = ordinaryUser::group();
-  return limits;
-}
-
-// A reference that exists but cannot be opened.
+// A reference that exists but cannot be opened. Root opens any file, so the
+// case runs as an ordinary user.
 TEST(badInput, unreadableReferenceFile) {
   scratchFolder folder;
   writeInputs(folder);
@@ -480,7 +472,7 @@ TEST(badInput, unreadableReferenceFile) {
   ordinaryUser::handOver(folder.path());
   const badInputCase c = {
       "locked", command("good.mrcs", "out.mrcs", "-m", "DA", {"-r", "locked.mrcs"}), {}, unreadable("locked.mrcs")};
-  expectCase(c, runBinary(QORV_PROGRAM_PATH, c.args, folder.path(), "", asOrdinaryUser()));
+  expectCase(c, runBinary(QORV_PROGRAM_PATH, c.args, folder.path(), "", ordinaryUser::limits()));
 }
 
 // The aligned stack goes to a device that takes no byte, through a link
@@ -824,7 +816,7 @@ TEST(badInput, outputsThatAreLinksFifosFoldersOrProtectedFiles) {
   writeBytes(folder / "locked.mrcs", "earlier");
   ASSERT_EQ(chmod((folder / "locked.mrcs").c_str(), 0444), 0);
   ordinaryUser::handOver(folder.path());
-  const capturedRun locked = runBinary(QORV_PROGRAM_PATH, lm("locked.mrcs"), folder.path(), "", asOrdinaryUser());
+  const capturedRun locked = runBinary(QORV_PROGRAM_PATH, lm("locked.mrcs"), folder.path(), "", ordinaryUser::limits());
   EXPECT_EQ(locked.status, 1);
   EXPECT_EQ(locked.err, "Error: Unable to write MRC file of locked.mrcs!\n");
   EXPECT_EQ(readText(folder / "locked.mrcs"), "earlier");

@@ -49,11 +49,7 @@ constexpr gid_t webGroup = 33;
 // The limits of a run as the ordinary user when `ordinary` is set: as root
 // the program drops to nobody; otherwise it runs as this process's user.
 runLimits runningAs(bool ordinary, runLimits limits = runLimits()) {
-  if (ordinary && ordinaryUser::runningAsRoot()) {
-    limits.user = ordinaryUser::user();
-    limits.group = ordinaryUser::group();
-  }
-  return limits;
+  return ordinary ? ordinaryUser::limits(limits) : limits;
 }
 
 uid_t userOf(bool ordinary) { return ordinary ? ordinaryUser::user() : geteuid(); }

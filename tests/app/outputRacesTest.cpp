@@ -71,11 +71,7 @@ struct runner {
     // Long enough for any run under the sanitizers; a run that would wait
     // for ever on a FIFO ends by it instead.
     limits.alarmSeconds = 60;
-    if (ordinary) {
-      limits.user = user();
-      limits.group = group();
-    }
-    return limits;
+    return ordinary ? ordinaryUser::limits(limits) : limits;
   }
   // The scratch folder with its input, the runner's own.
   void takeOver(const scratchFolder& folder) const {
@@ -176,6 +172,16 @@ const plantCase plants[] = {
     {"a FIFO", plantKind::fifo},
 };
 
+// The runner's input, its private file a planted link would lead to, and
+// the stash folder the plants are made in.
+void prepareRunner(const scratchFolder& folder, const runner& who) {
+  writeInput(folder);
+  who.takeOver(folder);
+  makeFolder(folder / "home", who.user(), who.group(), 0755);
+  makeFile(folder / "home/private.txt", "private", who.user(), 0600);
+  makeFolder(folder / "stash", who.user(), who.group(), 0755);
+}
+
 void makePlant(const scratchFolder& folder, plantKind kind) {
   const std::string at = folder / "stash/plant";
   switch (kind) {
@@ -265,11 +271,7 @@ TEST(badInput, entriesPlantedWhileAnOutputIsWrittenAreNeverWrittenThrough) {
         for (const plantMoment& moment : moments) {
           SCOPED_TRACE(std::string(who.name) + ", " + plant.name + " in " + shared.name + " " + moment.name);
           scratchFolder folder;
-          writeInput(folder);
-          who.takeOver(folder);
-          makeFolder(folder / "home", who.user(), who.group(), 0755);
-          makeFile(folder / "home/private.txt", "private", who.user(), 0600);
-          makeFolder(folder / "stash", who.user(), who.group(), 0755);
+          prepareRunner(folder, who);
           makeSharedFolder(folder, shared);
           makePlant(folder, plant.kind);
           const std::string out = std::string(shared.name) + "/al.mrcs";
@@ -481,11 +483,7 @@ TEST(badInput, entriesPlantedBeforeAnInPlaceWriteAreNeverWrittenThrough) {
         if (c.ordinaryOnly && !who.ordinary) continue;
         SCOPED_TRACE(std::string(who.name) + ", " + plant.name + " planted at " + c.name);
         scratchFolder folder;
-        writeInput(folder);
-        who.takeOver(folder);
-        makeFolder(folder / "home", who.user(), who.group(), 0755);
-        makeFile(folder / "home/private.txt", "private", who.user(), 0600);
-        makeFolder(folder / "stash", who.user(), who.group(), 0755);
+        prepareRunner(folder, who);
         makeFolder(folder / c.folder, folderOwner, ordinaryUser::group(), c.appendOnly ? 01777 : 0770);
         const std::string reference = folder / c.folder + "/al_ref.mrcs";
         entryState earlierBefore;

@@ -18,31 +18,24 @@
 #include <vector>
 
 #include "io/temporaryFile.h"
+#include "tests/support/childProcess.h"
 #include "tests/support/scratchFolderTest.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-class temporaryFileTest : public scratchFolderTest {
+class temporaryFileTest : public scratchFilesTest {
 protected:
   void SetUp() override {
-    scratchFolderTest::SetUp();
+    scratchFilesTest::SetUp();
     held = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     ASSERT_GE(held, 0);
   }
   void TearDown() override {
     close(held);
-    scratchFolderTest::TearDown();
+    scratchFilesTest::TearDown();
   }
-  // The names in the scratch folder, hidden ones included.
-  std::vector<std::string> names() const {
-    std::vector<std::string> found;
-    for (const auto& entry : fs::directory_iterator(folder)) found.push_back(entry.path().filename());
-    std::sort(found.begin(), found.end());
-    return found;
-  }
-
   int held = -1;
 };
 
@@ -50,30 +43,6 @@ const std::string text = "the finished file";
 
 bool writeText(int descriptor) {
   return write(descriptor, text.data(), text.size()) == static_cast<ssize_t>(text.size());
-}
-
-// A child that runs the body without leaving a core and ends with its
-// result.
-template <typename body>
-pid_t startChild(body&& run) {
-  const pid_t child = fork();
-  if (child == 0) {
-    const rlimit noCore = {0, 0};
-    setrlimit(RLIMIT_CORE, &noCore);
-    _exit(run() ? 0 : 1);
-  }
-  return child;
-}
-
-int waitFor(pid_t child) {
-  int status = 0;
-  EXPECT_EQ(waitpid(child, &status, 0), child);
-  return status;
-}
-
-template <typename body>
-int inChild(body&& run) {
-  return waitFor(startChild(run));
 }
 
 // Each call keeps a frame that the optimizer may not drop, and the sum after

@@ -70,25 +70,8 @@ struct helperReport {
   int bodyRuns = -1;
 };
 
-class wholeFilePlanTest : public scratchFolderTest {
+class wholeFilePlanTest : public scratchFilesTest {
 protected:
-  void put(const std::string& name, const std::string& text) const {
-    std::ofstream(at(name), std::ios::binary) << text;
-  }
-  std::string contents(const std::string& name) const {
-    std::ifstream in(at(name), std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-  }
-  // The names in one of the scratch folder's folders, hidden ones included.
-  std::vector<std::string> names(const std::string& sub) const {
-    std::vector<std::string> found;
-    for (const auto& entry : fs::directory_iterator(folder / sub)) found.push_back(entry.path().filename());
-    std::sort(found.begin(), found.end());
-    return found;
-  }
-
   // The write of `name` made by the helper with the shim's settings, as the
   // ordinary user when `ordinary` is set (nobody, when this is root).
   helperReport writeInAnotherProcess(const std::string& name, bool sync, std::vector<std::string> settings,
@@ -97,21 +80,10 @@ protected:
     settings.push_back(std::string(pathVariable) + "=" + at(name));
     settings.push_back(std::string(syncVariable) + "=" + (sync ? "1" : "0"));
     settings.push_back(std::string(reportVariable) + "=" + report);
-    settings.push_back(std::string("LD_PRELOAD=") + QORV_SHIM_PATH);
-    // The sanitizers' runtime does not come first then, which they are told
-    // to accept.
-    const char* sanitizer = std::getenv("ASAN_OPTIONS");
-    const std::string earlierOptions = sanitizer != nullptr && *sanitizer != '\0' ? std::string(sanitizer) + ":" : "";
-    settings.push_back("ASAN_OPTIONS=" + earlierOptions + "verify_asan_link_order=0");
     // What this run was told of its report and its shard is not the
     // helper's: one shard, so that the helper is in it, and no report.
     settings.insert(settings.end(), {"GTEST_OUTPUT=", "GTEST_TOTAL_SHARDS=1", "GTEST_SHARD_INDEX=0"});
-    runLimits limits;
-    limits.environment = settings;
-    if (ordinary && ordinaryUser::runningAsRoot()) {
-      limits.user = ordinaryUser::user();
-      limits.group = ordinaryUser::group();
-    }
+    const runLimits limits = preloaded(settings, ordinary ? ordinaryUser::limits() : runLimits());
     // The child of the fork execs the binary it runs, this one.
     const capturedRun run =
         runBinary("/proc/self/exe", {"--gtest_also_run_disabled_tests", helperFilter}, "", "", limits);

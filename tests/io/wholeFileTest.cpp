@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "io/wholeFile.h"
+#include "tests/support/childProcess.h"
 #include "tests/support/ordinaryUser.h"
 #include "tests/support/scratchFolderTest.h"
 
@@ -28,25 +29,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class wholeFileTest : public scratchFolderTest {
+class wholeFileTest : public scratchFilesTest {
 protected:
-  void put(const std::string& name, const std::string& text) const {
-    std::ofstream(at(name), std::ios::binary) << text;
-  }
-  std::string contents(const std::string& name) const {
-    std::ifstream in(at(name), std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-  }
-  // The names in the scratch folder or one of its folders, hidden ones
-  // included.
-  std::vector<std::string> names(const std::string& sub = "") const {
-    std::vector<std::string> found;
-    for (const auto& entry : fs::directory_iterator(folder / sub)) found.push_back(entry.path().filename());
-    std::sort(found.begin(), found.end());
-    return found;
-  }
   mode_t permissions(const std::string& name) const {
     struct stat status {};
     EXPECT_EQ(stat(at(name).c_str(), &status), 0);
@@ -69,21 +53,6 @@ ino_t inodeOf(const std::string& path) {
   return stat(path.c_str(), &status) == 0 ? status.st_ino : 0;
 }
 const std::string later(300000, 'n');
-
-// Ends a child process that writes the path with the given limits and signal;
-// returns its wait status.
-template <typename body>
-int inChild(body&& run) {
-  const pid_t child = fork();
-  if (child == 0) {
-    const rlimit noCore = {0, 0};
-    setrlimit(RLIMIT_CORE, &noCore);
-    _exit(run() ? 0 : 1);
-  }
-  int status = 0;
-  EXPECT_EQ(waitpid(child, &status, 0), child);
-  return status;
-}
 
 TEST_F(wholeFileTest, replacesTheFileWholeAndLeavesNoTemporary) {
   put("out.mrcs", earlier);

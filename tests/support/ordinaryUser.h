@@ -1,13 +1,15 @@
 #pragma once
 
 #include <grp.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <string>
+
+#include "tests/support/childProcess.h"
+#include "tests/support/runCapture.h"
 
 // The rules that hold for an ordinary user (read-only files and folders,
 // groups the user is not in) do not hold for root, who may write anything.
@@ -33,24 +35,24 @@ inline void handOver(const std::filesystem::path& folder) {
     (void)lchown(entry.path().c_str(), user(), group());
 }
 
+// The limits of a program run as that user (see runLimits).
+inline runLimits limits(runLimits base = runLimits()) {
+  if (runningAsRoot()) {
+    base.user = user();
+    base.group = group();
+  }
+  return base;
+}
+
 // Runs `work` in a child process as that user; true when it returned true.
-// GoogleTest's checks inside the child would be lost: the work tells its
-// result by what it returns.
 template <typename body>
 bool runAs(body&& work) {
-  const pid_t child = fork();
-  if (child == 0) {
-    const rlimit noCore = {0, 0};
-    setrlimit(RLIMIT_CORE, &noCore);
-    if (runningAsRoot()) {
-      if (setgroups(0, nullptr) != 0 || setresgid(group(), group(), group()) != 0 ||
-          setresuid(user(), user(), user()) != 0)
-        _exit(126);
-    }
-    _exit(work() ? 0 : 1);
-  }
-  int status = 0;
-  if (child < 0 || waitpid(child, &status, 0) != child) return false;
+  const int status = inChild([&work] {
+    if (runningAsRoot() && (setgroups(0, nullptr) != 0 || setresgid(group(), group(), group()) != 0 ||
+                            setresuid(user(), user(), user()) != 0))
+      _exit(126);
+    return work();
+  });
   return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 

@@ -3,8 +3,12 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
+#include <vector>
 
 // A fixture with a fresh folder per test, named after the test and the
 // process, removed afterwards.
@@ -24,4 +28,28 @@ protected:
   std::string at(const std::string& file) const { return (folder / file).string(); }
 
   std::filesystem::path folder;
+};
+
+// The scratch folder with its files written and read whole by name, for the
+// tests of how files are written.
+class scratchFilesTest : public scratchFolderTest {
+protected:
+  void put(const std::string& name, const std::string& text) const {
+    std::ofstream(at(name), std::ios::binary) << text;
+  }
+  std::string contents(const std::string& name) const {
+    std::ifstream in(at(name), std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+  }
+  // The names in the scratch folder or one of its folders, hidden ones
+  // included.
+  std::vector<std::string> names(const std::string& sub = "") const {
+    std::vector<std::string> found;
+    for (const auto& entry : std::filesystem::directory_iterator(folder / sub))
+      found.push_back(entry.path().filename());
+    std::sort(found.begin(), found.end());
+    return found;
+  }
 };

@@ -1,0 +1,28 @@
+#include "io/entryFacts.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+
+#include <cerrno>
+
+bool readEntryFacts(int folder, const char* name, int flags, entryFacts& facts) {
+  facts = entryFacts();
+  struct statx status {};
+  if (statx(folder, name, flags, STATX_TYPE | STATX_MNT_ID, &status) == 0) {
+    facts.mode = status.stx_mode;
+    facts.device = makedev(status.stx_dev_major, status.stx_dev_minor);
+    facts.mountKnown = (status.stx_mask & STATX_MNT_ID) != 0;
+    facts.mount = status.stx_mnt_id;
+    const uint64_t told = status.stx_attributes & status.stx_attributes_mask;
+    facts.appendOnly = (told & STATX_ATTR_APPEND) != 0;
+    facts.immutable = (told & STATX_ATTR_IMMUTABLE) != 0;
+    return true;
+  }
+  if (errno != ENOSYS && errno != EPERM) return false;
+  struct stat plain {};
+  if (fstatat(folder, name, &plain, flags) != 0) return false;
+  facts.mode = plain.st_mode;
+  facts.device = plain.st_dev;
+  return true;
+}
