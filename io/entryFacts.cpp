@@ -17,9 +17,11 @@ bool readEntryFacts(int folder, const char* name, int flags, entryFacts& facts) 
     const uint64_t told = status.stx_attributes & status.stx_attributes_mask;
     facts.appendOnly = (told & STATX_ATTR_APPEND) != 0;
     facts.immutable = (told & STATX_ATTR_IMMUTABLE) != 0;
+    facts.flagsKnown = true;
     return true;
   }
-  if (errno != ENOSYS && errno != EPERM) return false;
+  // Missing (before Linux 4.11), refused by a sandbox, or refusing a flag.
+  if (errno != ENOSYS && errno != EPERM && errno != EINVAL) return false;
   struct stat plain {};
   if (fstatat(folder, name, &plain, flags) != 0) return false;
   facts.mode = plain.st_mode;
