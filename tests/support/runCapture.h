@@ -37,6 +37,13 @@ struct runLimits {
   long long group = -1;
 };
 
+// Set in the test process to settings of the launcher of
+// tests/support/syscallFilter.cpp ("faccessat2=ENOSYS,statx=ENOSYS"), it
+// makes runBinary start every program through that launcher, as on an older
+// kernel or in a sandbox that lacks those calls. The program's environment
+// does not carry it.
+constexpr const char* syscallFilterVariable = "QORV_TEST_SYSCALL_FILTER";
+
 // Starts the program at path with args (no shell, standard input from
 // /dev/null, no core dump, this process's environment with the limits' own
 // entries), in workingDir when it is not empty, and waits for
