@@ -111,7 +111,8 @@ capturedRun runBinary(const std::string& path, const std::vector<std::string>& a
     const bool root = geteuid() == 0;
     if (limits.group >= 0 && (root || static_cast<gid_t>(limits.group) != getegid())) {
       const gid_t group = static_cast<gid_t>(limits.group);
-      if (setgroups(0, nullptr) != 0 || setresgid(group, group, group) != 0) _exit(126);
+      const std::vector<gid_t>& groups = limits.supplementaryGroups;
+      if (setgroups(groups.size(), groups.data()) != 0 || setresgid(group, group, group) != 0) _exit(126);
     }
     if (limits.user >= 0 && (root || static_cast<uid_t>(limits.user) != geteuid())) {
       const uid_t user = static_cast<uid_t>(limits.user);
