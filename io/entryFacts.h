@@ -13,8 +13,8 @@ struct entryFacts {
   dev_t device = 0;
   bool mountKnown = false;
   uint64_t mount = 0;
-  // Whether the two flags below were told (statx tells them; its older
-  // fallback does not).
+  // Whether the two flags below were told (statx tells them where the file
+  // system keeps them; its older fallback does not).
   bool flagsKnown = false;
   bool appendOnly = false;
   bool immutable = false;
