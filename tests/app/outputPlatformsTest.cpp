@@ -68,6 +68,65 @@ void putEarlierOutputs(const std::string& folder) {
   }
 }
 
+// A folder a lab's group shares (2775, group 3000; the members' umask 002
+// makes their files 0664): one member re-runs over another's outputs. They
+// are replaced by rename, whole, with the group and bits they had, owned by
+// the member who ran; and where that run fails while it writes its stack (a
+// file-size limit, as a quota or a full disk makes it), the colleague's
+// outputs all stay as they were, byte for byte, with their owner and inode.
+TEST(badInput, aLabMemberReplacesAColleaguesOutputsWholeOrNotAtAll) {
+  if (!ordinaryUser::runningAsRoot()) GTEST_SKIP() << "not root: two users of one group cannot be made";
+  const uid_t colleague = ordinaryUser::nobody;
+  const uid_t member = ordinaryUser::secondUser;
+  for (const bool fails : {false, true}) {
+    SCOPED_TRACE(fails ? "the member's run fails in its stack" : "the member's run is written");
+    scratchFolder folder;
+    writeInput(folder);
+    // Both members may enter the scratch folder and read the input.
+    ASSERT_EQ(chmod(folder.path().c_str(), 0755), 0);
+    const std::string lab = folder / "lab";
+    fs::create_directory(lab);
+    ASSERT_EQ(chown(lab.c_str(), 0, ordinaryUser::sharedGroup), 0);
+    ASSERT_EQ(chmod(lab.c_str(), 02775), 0);
+    const capturedRun first =
+        runBinary(QORV_PROGRAM_PATH, lmRun("lab/out.mrcs"), folder.path(), "", ordinaryUser::inSharedGroup(colleague));
+    ASSERT_EQ(first.status, 0) << first.err;
+    std::map<std::string, fileState> before;
+    for (const std::string& name : outputNames) {
+      ASSERT_EQ(chmod((lab + "/" + name).c_str(), 0664), 0);
+      before[name] = stateOf(lab + "/" + name);
+      ASSERT_EQ(before[name].owner, colleague);
+      ASSERT_EQ(before[name].group, ordinaryUser::sharedGroup);
+    }
+    // The member's run is of other images, so that its files differ.
+    writeStack(sampleImages(4), folder / "good.mrcs");
+    runLimits limits = ordinaryUser::inSharedGroup(member);
+    if (fails) {
+      limits.fileSizeBytes = 40000;
+      limits.ignoreFileSizeSignal = true;
+    }
+    const capturedRun second = runBinary(QORV_PROGRAM_PATH, lmRun("lab/out.mrcs"), folder.path(), "", limits);
+    for (const std::string& name : outputNames) {
+      SCOPED_TRACE(name);
+      const fileState after = stateOf(lab + "/" + name);
+      if (fails) {
+        EXPECT_EQ(after.inode, before[name].inode);
+        EXPECT_EQ(after.owner, colleague);
+        EXPECT_TRUE(sameBytes(after.bytes, before[name].bytes));
+      } else {
+        EXPECT_NE(after.inode, before[name].inode);
+        EXPECT_EQ(after.owner, member);
+        EXPECT_FALSE(sameBytes(after.bytes, before[name].bytes));
+      }
+      EXPECT_EQ(after.group, ordinaryUser::sharedGroup);
+      EXPECT_EQ(after.mode, 0664u);
+    }
+    EXPECT_EQ(second.status, fails ? 1 : 0) << second.err;
+    EXPECT_EQ(second.err, fails ? "Error: Unable to write MRC file of lab/out.mrcs! File too large.\n" : "");
+    EXPECT_EQ(hiddenFiles(lab), std::vector<std::string>());
+  }
+}
+
 // Where the file system or the namespace refuses an attribute that the new
 // file would need to be what the earlier one was, the finished file is
 // copied into the earlier one, which keeps its inode, bits and owner; never
