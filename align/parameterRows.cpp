@@ -29,8 +29,8 @@ std::string parameterRow(const std::string& name, const phi& p, float score) {
          fieldGap + std::to_string(flipFlag) + fieldGap + fixedText(static_cast<double>(score)) + " ";
 }
 
-void outInfo(const stackReal<float>& stack, const imageReal<float>& ref, const boundMethod& method,
-             std::vector<std::string> names, const std::string& base) {
+std::vector<std::string> parameterRows(const stackReal<float>& stack, const imageReal<float>& ref,
+                                       const boundMethod& method, const std::vector<std::string>& names) {
   const sizeInt count = stack.shape[0];
   if (count > 0 && static_cast<uint64_t>(count) > names.size())
     throw baseException("Error: Fewer image names than images!");
@@ -41,7 +41,12 @@ void outInfo(const stackReal<float>& stack, const imageReal<float>& ref, const b
     const float score = correntropy(applyPhi(img, p), ref);
     rows.push_back(parameterRow(names[static_cast<size_t>(i)], p, score));
   }
-  writeXMD(rows, base);
+  return rows;
+}
+
+void outInfo(const stackReal<float>& stack, const imageReal<float>& ref, const boundMethod& method,
+             std::vector<std::string> names, const std::string& base) {
+  writeXMD(parameterRows(stack, ref, method, names), base);
 }
 
 void outInfo(const stackReal<float>& stack, const imageReal<float>& ref, alignMethod method,

@@ -16,10 +16,14 @@
 std::string parameterRow(const std::string& name, const phi& p, float score);
 
 // Aligns every image of the stack to the reference once more, scores the
-// aligned image against the reference and writes one row per image, name i for
-// image i, to base + "_alignment.xmd". Neither the stack nor the reference
-// changes. Fewer names than images are refused ("Error: Fewer image names than
-// images!") before anything is aligned or written. One table for every form:
+// aligned image against the reference and forms one row per image, name i
+// for image i. Neither the stack nor the reference changes. Fewer names than
+// images are refused ("Error: Fewer image names than images!") before
+// anything is aligned.
+std::vector<std::string> parameterRows(const stackReal<float>& stack, const imageReal<float>& ref,
+                                       const boundMethod& method, const std::vector<std::string>& names);
+
+// Those rows written to base + "_alignment.xmd". One table for every form:
 // the overloads of the forms bind their method and call the first.
 void outInfo(const stackReal<float>& stack, const imageReal<float>& ref, const boundMethod& method,
              std::vector<std::string> names, const std::string& base);

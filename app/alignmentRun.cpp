@@ -23,9 +23,10 @@
 #include "core/baseException.h"
 #include "core/circularMask.h"
 #include "core/imageReal.h"
+#include "io/fileSet.h"
 #include "io/mrcFile.h"
-#include "io/printablePath.h"
-#include "io/wholeFile.h"
+#include "io/writePlan.h"
+#include "io/xmd.h"
 
 namespace {
 
@@ -188,14 +189,16 @@ std::vector<runFile> runOutputs(const alignmentJob& job) {
   return outputs;
 }
 
+const char* kindOf(const runFile& output) { return output.role == tableRole ? "XMD" : "MRC"; }
+
 // The first output, in writing order, that the writer would refuse now, with
-// the message its write would give.
-void refuseUnwritableOutputs(const std::vector<runFile>& outputs) {
-  for (const runFile& output : outputs) {
-    if (wholeFileWritable(output.path, wholeFileOptions())) continue;
-    if (output.role == tableRole)
-      throw baseException("Error: Unable to write XMD file of " + printablePath(output.path) + "!");
-    throw baseException("Error: Unable to write MRC file of " + printablePath(output.path) + "!");
+// the message its write would give. Planned on the resolution the clash
+// check made.
+void refuseUnwritableOutputs(std::vector<runOutput>& outputs) {
+  for (runOutput& output : outputs) {
+    const writePlan plan = planWrite(std::move(output.landing), wholeFileOptions(), false);
+    if (plan.way == writeWay::refused)
+      throw baseException(unableToWrite(kindOf(output.file), output.file.path, plan.failure));
   }
 }
 
@@ -231,12 +234,14 @@ int runAlignment(const optionMap& options, stackReal<float>& stack, const std::v
   if (stack.count() <= 0) throw baseException("Error: The input holds no image to align!");
   // Nothing is written before the end, so a run that would overwrite its own
   // input would only show it when the input is already lost.
-  refuseClashingOutputs(runOutputs(job), runInputs(options, job));
+  std::vector<runOutput> outputs = resolveOutputs(runOutputs(job));
+  refuseClashingOutputs(outputs, runInputs(options, job));
 
   chosen.readGiven(options, parameters);
   // Every output is planned before the work, so that one that cannot be
   // written is found now rather than after hours of alignment.
-  refuseUnwritableOutputs(runOutputs(job));
+  refuseUnwritableOutputs(outputs);
+  outputs.clear();
   chosen.estimateMissing(stack, parameters);
   const boundMethod method = chosen.bind(parameters);
   imageReal<float> ref = startingReference(options, stack, method);
@@ -249,17 +254,24 @@ int runAlignment(const optionMap& options, stackReal<float>& stack, const std::v
   refinement(stack, ref, method, update);
   ref = stack.stackAvg();
 
+  // The outputs replace the earlier run's as one set: all are made whole
+  // before the first is put at its name.
+  fileSet written;
+  const std::vector<runFile> files = runOutputs(job);
+  std::vector<std::string> rows;
   if (job.table) {
-    outInfo(unaligned, ref, method, names, job.outputBase);
+    rows = parameterRows(unaligned, ref, method, names);
     unaligned = stackReal<float>();
+    written.add(files[0].path, "XMD", [&rows](std::ostream& out) { writeXMD(rows, out); });
   }
-
+  mrcFile referenceFile;
+  referenceFile.setData(image2Stack(ref));
+  written.add(files[files.size() - 2].path, "MRC", [&referenceFile](std::ostream& out) { referenceFile.write(out); });
   // The stack is handed to the writer, not copied: nothing reads it after this.
-  mrcFile output;
-  output.setData(image2Stack(ref));
-  output.write(job.outputBase + "_ref.mrcs");
-  output.setData(std::move(stack));
-  output.write(job.outputPath);
+  mrcFile stackFile;
+  stackFile.setData(std::move(stack));
+  written.add(files.back().path, "MRC", [&stackFile](std::ostream& out) { stackFile.write(out); });
+  written.write();
 
   const int64_t end = cpuMicroseconds();
   std::cout << "Align time:" << static_cast<double>(end - start) / 1000000.0 << std::endl;

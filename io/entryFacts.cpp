@@ -17,9 +17,14 @@ bool readEntryFacts(int folder, const char* name, int flags, entryFacts& facts) 
     const uint64_t told = status.stx_attributes & status.stx_attributes_mask;
     facts.appendOnly = (told & STATX_ATTR_APPEND) != 0;
     facts.immutable = (told & STATX_ATTR_IMMUTABLE) != 0;
+    // Where the kernel lacks statx the C library answers it from fstatat,
+    // which tells no flags; so do some file systems.
+    constexpr uint64_t bothFlags = STATX_ATTR_APPEND | STATX_ATTR_IMMUTABLE;
+    facts.flagsKnown = (status.stx_attributes_mask & bothFlags) == bothFlags;
     return true;
   }
-  if (errno != ENOSYS && errno != EPERM) return false;
+  // Missing (before Linux 4.11), refused by a sandbox, or refusing a flag.
+  if (errno != ENOSYS && errno != EPERM && errno != EINVAL) return false;
   struct stat plain {};
   if (fstatat(folder, name, &plain, flags) != 0) return false;
   facts.mode = plain.st_mode;

@@ -13,6 +13,9 @@ struct entryFacts {
   dev_t device = 0;
   bool mountKnown = false;
   uint64_t mount = 0;
+  // Whether the two flags below were told (statx tells them where the file
+  // system keeps them; its older fallback does not).
+  bool flagsKnown = false;
   bool appendOnly = false;
   bool immutable = false;
 };
@@ -20,5 +23,5 @@ struct entryFacts {
 // The facts of the entry `name` of the open folder, with statx's flags
 // (AT_EMPTY_PATH and "" for the descriptor itself). Where statx is missing
 // or refused (an old kernel, a sandbox), the mode and device of fstatat
-// alone. False when neither tells.
+// alone, the flags untold. False when neither tells.
 bool readEntryFacts(int folder, const char* name, int flags, entryFacts& facts);

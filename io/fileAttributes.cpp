@@ -90,14 +90,31 @@ mode_t bitsAfterAWrite(const struct stat& status) {
 }  // namespace
 
 bool carryAttributes(int earlier, const struct stat& status, int made) {
+  struct stat now {};
+  if (fstat(made, &now) != 0) return false;
   // The owner first: a change of owner drops the set-user-ID bits and file
-  // capabilities. Where this process may not give the file its owner (not
-  // root, or not a member of its group), it stays ours.
-  if (fchown(made, status.st_uid, status.st_gid) != 0) (void)fchown(made, static_cast<uid_t>(-1), status.st_gid);
+  // capabilities. A process that may not give files away (EPERM: an
+  // ordinary user, a root squashed by a file server) keeps the new file as
+  // its own, as an editor writing by rename does, but the group must be the
+  // earlier one's all the same. Any other refusal is the file system's or
+  // the namespace's (an owner it cannot map).
+  bool ownerGiven = now.st_uid == status.st_uid;
+  if (!ownerGiven || now.st_gid != status.st_gid) {
+    if (fchown(made, status.st_uid, status.st_gid) == 0) {
+      ownerGiven = true;
+    } else {
+      if (errno != EPERM) return false;
+      if (now.st_gid != status.st_gid && fchown(made, static_cast<uid_t>(-1), status.st_gid) != 0) return false;
+    }
+  }
   copyOtherAttributes(earlier, made);
   if (!copyAccessList(earlier, made)) return false;
   // Last, since setting the access list sets the group bits from its mask:
   // the earlier bits agree with the earlier list, so this keeps the list.
-  (void)fchmod(made, bitsAfterAWrite(status));
-  return true;
+  const mode_t bits = bitsAfterAWrite(status);
+  if (fchmod(made, bits) != 0) return false;
+  // What the file system made of it: one that takes a change and keeps
+  // another is no better than one that refuses.
+  if (fstat(made, &now) != 0) return false;
+  return (now.st_mode & 07777) == bits && now.st_gid == status.st_gid && (!ownerGiven || now.st_uid == status.st_uid);
 }

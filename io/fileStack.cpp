@@ -239,9 +239,10 @@ void fileStack::append(const imageReal<float>& image, uint32_t seed) {
   // Written over the reservation; a failed write takes the reservation back,
   // so that no empty file is left under the name.
   const std::string path = auxDir + name;
-  if (!writeWholeFile(path, ownFile, [&file](std::ostream& stream) { file.write(stream); })) {
+  const writeOutcome outcome = writeWholeFile(path, ownFile, [&file](std::ostream& stream) { file.write(stream); });
+  if (!outcome) {
     removeFile(path);
-    throw baseException("Error: Unable to write MRC file of " + printablePath(path) + "!");
+    throw baseException(unableToWrite("MRC", path, outcome.failure));
   }
   // The stack changes only once its new file is written.
   if (count == 0) {

@@ -405,6 +405,6 @@ void mrcFile::write(std::ostream& stream) {
 }
 
 void mrcFile::write(const std::string& path, const wholeFileOptions& options) {
-  if (!writeWholeFile(path, options, [this](std::ostream& stream) { write(stream); }))
-    throw baseException("Error: Unable to write MRC file of " + printablePath(path) + "!");
+  const writeOutcome outcome = writeWholeFile(path, options, [this](std::ostream& stream) { write(stream); });
+  if (!outcome) throw baseException(unableToWrite("MRC", path, outcome.failure));
 }

@@ -5,6 +5,7 @@
 #include <sys/vfs.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <vector>
 
 namespace {
@@ -40,23 +41,83 @@ bool readLinkText(int link, std::string& text) {
     }
     room.resize(room.size() * 2);
   }
+  errno = ENAMETOOLONG;
   return false;
 }
 
-// Where /dev/stdout and /dev/fd/N lead: /proc/self/fd/N.
+// Where /dev/stdout and /dev/fd/N lead: /proc/self/fd/N. Asked only of a
+// folder that holds a link, so that a walk through ordinary folders (on a
+// network file system, a round trip each) asks nothing more of them.
 bool inProcessFileSystem(int folder) {
   struct statfs system {};
   return fstatfs(folder, &system) == 0 && system.f_type == PROC_SUPER_MAGIC;
 }
 
-fileDescriptor openPathOnly(int folder, const char* name, int more) {
-  return fileDescriptor(openat(folder, name, O_PATH | O_NOFOLLOW | O_CLOEXEC | more));
+std::string joined(const std::string& folder, const std::string& name) {
+  if (folder.empty()) return name;
+  if (folder.back() == '/') return folder + name;
+  return folder + "/" + name;
 }
 
-// Moves the walk into a folder just opened.
-bool enter(pathLanding& at, fileDescriptor folder) {
-  at.folder = std::move(folder);
-  return at.folder.valid() && fstat(at.folder.get(), &at.folderStatus) == 0 && S_ISDIR(at.folderStatus.st_mode);
+// The walk so far: the folder reached, as opened and as a path.
+class walk {
+public:
+  bool start(bool absolute) {
+    text = absolute ? "/" : "";
+    return enter(fileDescriptor(openat(AT_FDCWD, absolute ? "/" : ".", O_PATH | O_DIRECTORY | O_CLOEXEC)), text);
+  }
+
+  bool enter(fileDescriptor next, std::string nextText) {
+    if (!next.valid()) return false;
+    folder = std::move(next);
+    text = std::move(nextText);
+    statusKnown = false;
+    return true;
+  }
+
+  // The folder's status, read once it is needed: by a rule on a link in it,
+  // or by the plan of the last folder.
+  const struct stat* status() {
+    if (!statusKnown) statusKnown = fstat(folder.get(), &folderStatus) == 0;
+    return statusKnown ? &folderStatus : nullptr;
+  }
+
+  pathLanding refused(writeCause cause, const std::string& entry, int error) const {
+    pathLanding at;
+    at.failure.cause = cause;
+    at.failure.entry = entry;
+    at.failure.folder = text;
+    at.failure.error = error;
+    return at;
+  }
+
+  // What the walk found at its last component.
+  pathLanding landing(landingKind kind, const std::string& name) {
+    const struct stat* known = status();
+    if (known == nullptr) return refused(writeCause::unreachable, text, errno);
+    pathLanding at;
+    at.kind = kind;
+    at.folderStatus = *known;
+    at.folder = std::move(folder);
+    at.folderText = text;
+    at.entryText = joined(text, name);
+    at.name = name;
+    return at;
+  }
+
+  fileDescriptor folder;
+  std::string text;
+
+private:
+  struct stat folderStatus {};
+  bool statusKnown = false;
+};
+
+// Why opening a component failed.
+writeCause openingCause(int error) {
+  if (error == ENOENT) return writeCause::missingFolder;
+  if (error == ENOTDIR) return writeCause::notAFolder;
+  return writeCause::unreachable;
 }
 
 }  // namespace
@@ -70,63 +131,76 @@ bool plantedByOthers(const struct stat& folder, const struct stat& entry) {
 }
 
 pathLanding resolveForWriting(const std::string& path, bool followLast) {
-  pathLanding at;
+  walk at;
   std::vector<std::string> todo;
   pushComponents(path, todo);
-  if (!enter(at, openPathOnly(AT_FDCWD, !path.empty() && path[0] == '/' ? "/" : ".", O_DIRECTORY)))
-    return pathLanding();
+  if (!at.start(!path.empty() && path[0] == '/')) return at.refused(writeCause::unreachable, at.text, errno);
   int links = 0;
   while (!todo.empty()) {
     const std::string name = todo.back();
     todo.pop_back();
     const bool last = todo.empty();
-    if (followLast && inProcessFileSystem(at.folder.get())) {
-      // The kernel's own links (a process's descriptors, its working
-      // folder) name open files that are no entries of any folder, so
-      // their texts cannot be walked: in this file system the kernel
-      // follows them, one component at a time, and the last is opened as
-      // it resolves it. A folder it leads to elsewhere is walked as any.
-      if (last) {
-        at.kind = landingKind::kernelsOwn;
-        at.name = name;
-        return at;
-      }
-      if (!enter(at, fileDescriptor(openat(at.folder.get(), name.c_str(), O_PATH | O_CLOEXEC)))) return pathLanding();
-      continue;
-    }
+    const std::string text = joined(at.text, name);
     if (name.empty() || name == "." || name == "..") {
       // Writing needs a file's name: the path ends in a folder.
-      if (last) return pathLanding();
-      if (name == ".." && !enter(at, openPathOnly(at.folder.get(), "..", O_DIRECTORY))) return pathLanding();
+      if (last) return at.refused(writeCause::isFolder, name.empty() ? at.text : text, EISDIR);
+      if (name == ".." &&
+          !at.enter(fileDescriptor(openat(at.folder.get(), "..", O_PATH | O_DIRECTORY | O_CLOEXEC)), text))
+        return at.refused(writeCause::unreachable, text, errno);
       continue;
     }
-    fileDescriptor entry = openPathOnly(at.folder.get(), name.c_str(), 0);
+    if (!last) {
+      // Opened as a folder, so that an automount here is mounted; a link
+      // is no folder to this open, and is looked at below.
+      if (at.enter(fileDescriptor(openat(at.folder.get(), name.c_str(), O_PATH | O_NOFOLLOW | O_DIRECTORY | O_CLOEXEC)),
+                   text))
+        continue;
+      if (errno != ENOTDIR) return at.refused(openingCause(errno), text, errno);
+    }
+    fileDescriptor entry(openat(at.folder.get(), name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
     if (!entry.valid()) {
       // Nothing there: a new file, when this is the last component.
-      if (!last || errno != ENOENT) return pathLanding();
-      at.kind = landingKind::entry;
-      at.name = name;
-      return at;
+      if (last && errno == ENOENT) return at.landing(landingKind::entry, name);
+      return at.refused(openingCause(errno), text, errno);
     }
     struct stat status {};
-    if (fstat(entry.get(), &status) != 0) return pathLanding();
+    if (fstat(entry.get(), &status) != 0) return at.refused(writeCause::unreachable, text, errno);
     if (S_ISLNK(status.st_mode) && (!last || followLast)) {
-      std::string text;
-      if (++links > linkChainLimit || plantedByOthers(at.folderStatus, status) || !readLinkText(entry.get(), text) ||
-          text.empty())
-        return pathLanding();
-      pushComponents(text, todo);
-      if (text[0] == '/' && !enter(at, openPathOnly(AT_FDCWD, "/", O_DIRECTORY))) return pathLanding();
+      if (followLast && inProcessFileSystem(at.folder.get())) {
+        // The kernel's own links (a process's descriptors, its working
+        // folder) name open files that are no entries of any folder, so
+        // their texts cannot be walked: here the kernel follows them, and
+        // the last is opened as it resolves it. A folder one leads to
+        // elsewhere is walked as any.
+        if (last) return at.landing(landingKind::kernelsOwn, name);
+        if (!at.enter(fileDescriptor(openat(at.folder.get(), name.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC)), text))
+          return at.refused(openingCause(errno), text, errno);
+        continue;
+      }
+      if (++links > linkChainLimit) return at.refused(writeCause::unreachable, text, ELOOP);
+      const struct stat* folder = at.status();
+      if (folder == nullptr) return at.refused(writeCause::unreachable, at.text, errno);
+      if (plantedByOthers(*folder, status)) {
+        pathLanding refusal = at.refused(writeCause::untrustedLink, text, 0);
+        refusal.failure.owner = status.st_uid;
+        return refusal;
+      }
+      std::string linkText;
+      if (!readLinkText(entry.get(), linkText)) return at.refused(writeCause::unreachable, text, errno);
+      if (linkText.empty()) return at.refused(writeCause::emptyLink, text, ENOENT);
+      pushComponents(linkText, todo);
+      if (linkText[0] == '/' && !at.enter(fileDescriptor(openat(AT_FDCWD, "/", O_PATH | O_DIRECTORY | O_CLOEXEC)), "/"))
+        return at.refused(writeCause::unreachable, "/", errno);
       continue;
     }
-    if (last) {
-      at.kind = landingKind::entry;
-      at.name = name;
-      at.entry = std::move(entry);
-      at.entryStatus = status;
-      return at;
+    if (!last) return at.refused(writeCause::notAFolder, text, ENOTDIR);
+    pathLanding landing = at.landing(landingKind::entry, name);
+    if (landing.kind == landingKind::entry) {
+      landing.entry = std::move(entry);
+      landing.entryStatus = status;
     }
-    if (!enter(at, std::move(entry))) return pathLanding();
+    return landing;
   }
-  return pathLanding();
+  // An empty path names nothing.
+  return at.refused(writeCause::unreachable, path, ENOENT);
 }

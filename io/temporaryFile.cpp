@@ -11,6 +11,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "io/signalsHeld.h"
+
 namespace {
 
 // The temporary files a signal handler must remove: fixed buffers, since the
@@ -127,23 +129,6 @@ void restoreHandlers() {
   restoreAlternateStack();
 }
 
-// Signals held back while a file comes into being or is renamed, so that the
-// handler's list never misses a file that exists nor names a renamed one.
-class signalsHeld {
-public:
-  signalsHeld() {
-    sigset_t all;
-    sigfillset(&all);
-    pthread_sigmask(SIG_BLOCK, &all, &before);
-  }
-  ~signalsHeld() { pthread_sigmask(SIG_SETMASK, &before, nullptr); }
-  signalsHeld(const signalsHeld&) = delete;
-  signalsHeld& operator=(const signalsHeld&) = delete;
-
-private:
-  sigset_t before;
-};
-
 int registerPending(int folder, const std::string& name) {
   if (name.size() >= sizeof pending[0].name) return -1;
   for (int k = 0; k < slotCount; ++k)
@@ -233,7 +218,10 @@ bool temporaryFile::discard() {
   const signalsHeld held;
   // A file that cannot be removed (its folder made read-only or immutable
   // meanwhile) stays pending, for the signal handler and the destructor.
-  if (unlinkat(folder, name.c_str(), 0) != 0 && errno != ENOENT) return false;
+  if (unlinkat(folder, name.c_str(), 0) != 0 && errno != ENOENT) {
+    lastRemovalError = errno;
+    return false;
+  }
   settled = true;
   if (slot >= 0) pending[slot].used = 0;
   return true;

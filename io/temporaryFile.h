@@ -35,6 +35,7 @@ public:
   bool made() const { return creationError == 0; }
   int error() const { return creationError; }
   int descriptor() const { return fd; }
+  const std::string& fileName() const { return name; }
 
   // Closes the file; false when closing reports a failure.
   bool close();
@@ -43,14 +44,16 @@ public:
   int renameOnto(const std::string& finalName);
   // Removes the file now, unless it was renamed: true when it is gone (or
   // was renamed, or never made), false when it could not be removed, the
-  // file then still waiting to be removed.
+  // file then still waiting to be removed, with removalError() telling why.
   bool discard();
+  int removalError() const { return lastRemovalError; }
 
 private:
   int folder;
   int fd = -1;
   bool settled = false;  // renamed or removed: nothing is left to remove
   int creationError = 0;
+  int lastRemovalError = 0;
   int slot = -1;
   std::string name;
 };

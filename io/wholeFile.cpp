@@ -1,16 +1,21 @@
 #include "io/wholeFile.h"
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
+#include <optional>
 #include <streambuf>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "io/fileAttributes.h"
+#include "io/signalsHeld.h"
 #include "io/temporaryFile.h"
 
 namespace {
@@ -30,12 +35,13 @@ bool writeAll(int fd, const char* from, size_t n) {
 
 // A stream buffer over a file descriptor: small writes are gathered, large
 // ones (the data blocks of an MRC file) go straight to the file. A write that
-// fails makes the stream fail.
+// fails makes the stream fail, and its errno is kept for the message.
 class descriptorBuffer : public std::streambuf {
 public:
   explicit descriptorBuffer(int descriptor) : fd(descriptor), buffer(bufferBytes) {
     setp(buffer.data(), buffer.data() + buffer.size());
   }
+  int error() const { return lastError; }
 
 protected:
   int_type overflow(int_type c) override {
@@ -53,7 +59,7 @@ protected:
       pbump(static_cast<int>(n));
       return n;
     }
-    if (!drain() || !writeAll(fd, from, static_cast<size_t>(n))) return 0;
+    if (!drain() || !written(from, static_cast<size_t>(n))) return 0;
     return n;
   }
 
@@ -62,27 +68,36 @@ protected:
 private:
   static constexpr size_t bufferBytes = size_t(1) << 16;
 
+  bool written(const char* from, size_t n) {
+    if (writeAll(fd, from, n)) return true;
+    lastError = errno;
+    return false;
+  }
+
   bool drain() {
     const std::streamsize pending = pptr() - pbase();
-    if (pending > 0 && !writeAll(fd, pbase(), static_cast<size_t>(pending))) return false;
+    if (pending > 0 && !written(pbase(), static_cast<size_t>(pending))) return false;
     setp(buffer.data(), buffer.data() + buffer.size());
     return true;
   }
 
   int fd;
   std::vector<char> buffer;
+  int lastError = 0;
 };
 
-// The body written into the open file; false when any write failed.
-bool writeBody(int fd, const std::function<void(std::ostream&)>& body) {
+// The body written into the open file; the errno of a failed write, EIO
+// where the body failed the stream by itself, 0 when all went well.
+int writeBody(int fd, const fileBody& body) {
   descriptorBuffer buffer(fd);
   std::ostream stream(&buffer);
   body(stream);
   stream.flush();
-  return !stream.fail();
+  if (!stream.fail()) return 0;
+  return buffer.error() != 0 ? buffer.error() : EIO;
 }
 
-// The finished temporary file, read back from its start.
+// The finished hidden file, read from its start.
 bool copyFile(int from, int to) {
   std::vector<char> block(size_t(1) << 20);
   for (off_t at = 0;;) {
@@ -102,9 +117,6 @@ fileDescriptor readableCopy(int fd) {
   return fileDescriptor(fcntl(fd, F_DUPFD_CLOEXEC, 0));
 }
 
-// What goes into the file: the body, or a finished copy of it.
-using fileContents = std::function<bool(int fd)>;
-
 // Pipes, devices and some file systems cannot sync: the data went where it
 // goes, and that is no failure. A real failure (EIO) is.
 bool synced(int fd) { return fsync(fd) == 0 || errno == EINVAL; }
@@ -117,103 +129,246 @@ bool syncFolder(int folder) {
   return !readable.valid() || synced(readable.get());
 }
 
-// The file a write in place goes into: the earlier file, checked to be the
-// one planned and truncated; a device or FIFO; the new file made at its name
-// where nothing stood; or, past the kernel's own links, what the kernel
-// opens.
-fileDescriptor openInPlace(const writePlan& plan, bool made) {
-  const int folder = plan.at.folder.get();
-  const char* name = plan.at.name.c_str();
-  if (plan.way == writeWay::kernelsOwn)
-    return fileDescriptor(openat(folder, name, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0666));
-  if (made)
-    return fileDescriptor(openat(folder, name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0666));
-  fileDescriptor file = openPlannedEntry(plan, O_WRONLY);
-  if (file.valid() && plan.replacesFile && ftruncate(file.get(), 0) != 0) return fileDescriptor();
-  return file;
-}
-
-// Written straight into the file the plan names; a failure can leave it
-// partly written.
-bool writeInPlace(const writePlan& plan, const wholeFileOptions& options, const fileContents& contents) {
-  const int folder = plan.at.folder.get();
-  const bool made = plan.way != writeWay::kernelsOwn && !plan.at.exists();
-  fileDescriptor file = openInPlace(plan, made);
-  if (!file.valid()) return false;
-  bool written = contents(file.get());
-  if (written && options.syncToDisk) written = synced(file.get());
-  if (!file.closeNow()) written = false;
-  if (written && made && options.syncToDisk) written = syncFolder(folder);
-  // A file made here and not finished goes, where the folder lets it.
-  if (!written && made) (void)unlinkat(folder, plan.at.name.c_str(), 0);
-  return written;
-}
-
 // A folder that refuses a new file or the rename onto an existing one.
-bool refusedByFolder(int error) { return error == EACCES || error == EPERM || error == EBUSY; }
+bool refusedByFolder(int error) { return error == EACCES || error == EPERM || error == EBUSY || error == EROFS; }
 
 // A file system without rename (some FUSE and network mounts).
 bool renameUnsupported(int error) { return error == ENOSYS || error == EOPNOTSUPP; }
 
-bool writeByRename(const writePlan& plan, const wholeFileOptions& options,
-                   const std::function<void(std::ostream&)>& body) {
-  const int folder = plan.at.folder.get();
-  const std::string& name = plan.at.name;
-  const bool carrying = plan.earlier.valid();
-  // A new file is made as an open of the path would make it; a replaced
-  // one stays private until it has the earlier file's bits.
-  temporaryFile temporary(folder, name, carrying ? 0600 : 0666);
-  if (!temporary.made()) {
-    // The folder changed since the plan; the body has not run yet.
-    const bool rewrite = plan.inPlaceAllowed && plan.replacesFile && refusedByFolder(temporary.error());
-    return rewrite && writeInPlace(plan, options, [&body](int fd) { return writeBody(fd, body); });
-  }
-  if (!writeBody(temporary.descriptor(), body)) {
-    temporary.discard();
+// Room for `size` bytes in the file that holds `earlierSize` now, before a
+// byte of it is changed: within the file-size limit, and the blocks taken
+// where the file system can take them ahead, so that a full disk or a quota
+// stops the copy before it begins. Where it cannot, the free space is
+// asked.
+bool roomFor(int fd, off_t size, off_t earlierSize) {
+  rlimit limit{};
+  if (getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY &&
+      static_cast<rlim_t>(size) > limit.rlim_cur) {
+    errno = EFBIG;
     return false;
   }
-  // Kept open to copy the finished file in place, should the rename or the
-  // attributes be refused now.
-  const fileDescriptor finished = plan.inPlaceAllowed ? readableCopy(temporary.descriptor()) : fileDescriptor();
-  // After the writing, which would clear set-user-ID bits and capabilities.
-  bool sendInPlace = carrying && !carryAttributes(plan.earlier.get(), plan.at.entryStatus, temporary.descriptor());
-  if (!sendInPlace) {
-    bool written = !options.syncToDisk || synced(temporary.descriptor());
-    if (!temporary.close()) written = false;
-    if (!written) {
-      temporary.discard();
-      return false;
-    }
-    const int error = temporary.renameOnto(name);
-    if (error == 0) return !options.syncToDisk || syncFolder(folder);
-    sendInPlace = renameUnsupported(error) || (plan.replacesFile && refusedByFolder(error));
-  }
-  // The temporary goes first: where the folder will not let it go (frozen
-  // since the plan), the write fails before the earlier file is touched.
-  if (!temporary.discard()) return false;
-  if (!sendInPlace || !plan.inPlaceAllowed || !finished.valid()) return false;
-  return writeInPlace(plan, options, [&finished](int fd) { return copyFile(finished.get(), fd); });
+  if (size <= earlierSize) return true;
+  if (fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, size) == 0) return true;
+  if (errno == ENOSPC || errno == EDQUOT || errno == EFBIG) return false;
+  struct statvfs space {};
+  if (fstatvfs(fd, &space) != 0) return true;
+  const unsigned long long wanted = static_cast<unsigned long long>(size - earlierSize);
+  if (static_cast<unsigned long long>(space.f_bavail) * space.f_frsize >= wanted) return true;
+  errno = ENOSPC;
+  return false;
 }
 
 }  // namespace
 
-bool writeWholeFile(const std::string& path, const wholeFileOptions& options,
-                    const std::function<void(std::ostream&)>& body) {
-  const writePlan plan = planWrite(path, options, true);
-  const fileContents fromBody = [&body](int fd) { return writeBody(fd, body); };
+struct pendingWrite::steps {
+  std::string path;
+  wholeFileOptions options;
+  fileBody body;
+  writePlan plan;
+  std::optional<temporaryFile> temporary;
+  // The finished hidden file, open for reading, for a copy.
+  fileDescriptor finished;
+  writeFailure failure;
+
+  bool fail(writeCause cause, const std::string& entry, int error) {
+    failure.cause = cause;
+    failure.entry = entry;
+    failure.folder = plan.at.folderText;
+    failure.error = error;
+    return false;
+  }
+
+  std::string hiddenName() const {
+    const std::string& folder = plan.at.folderText;
+    const std::string& name = temporary->fileName();
+    if (folder.empty()) return name;
+    return folder.back() == '/' ? folder + name : folder + "/" + name;
+  }
+
+  int folder() const { return plan.at.folder.get(); }
+  const std::string& name() const { return plan.at.name; }
+
+  bool prepare();
+  bool deliver();
+  bool writeInPlace();
+  bool deliverByCopy();
+};
+
+bool pendingWrite::steps::prepare() {
+  plan = planWrite(path, options, true);
+  if (plan.way == writeWay::refused) {
+    failure = plan.failure;
+    return false;
+  }
+  if (plan.way != writeWay::byRename && plan.way != writeWay::copyInPlace) return true;
+  // A new file is made as an open of the path would make it; a replaced
+  // one stays private until it has the earlier file's bits.
+  const bool carrying = plan.earlier.valid();
+  temporary.emplace(folder(), name(), carrying ? 0600 : 0666);
+  if (!temporary->made()) {
+    const int error = temporary->error();
+    temporary.reset();
+    // The folder took no new file after all: the earlier file is
+    // rewritten at its turn.
+    if (plan.replacesFile && plan.copyAllowed && refusedByFolder(error)) {
+      plan.way = writeWay::inPlace;
+      return true;
+    }
+    return fail(writeCause::noNewFile, plan.at.entryText, error);
+  }
+  const int fd = temporary->descriptor();
+  if (const int error = writeBody(fd, body)) return fail(writeCause::failedWrite, plan.at.entryText, error);
+  if (options.syncToDisk && !synced(fd)) return fail(writeCause::failedWrite, plan.at.entryText, errno);
+  // Kept open so that the finished file can be copied in place, should
+  // that be the way it has to go.
+  if (plan.copyAllowed) finished = readableCopy(fd);
+  // After the writing, which would clear set-user-ID bits and capabilities.
+  // An attribute refused sends the finished file in place.
+  if (carrying && !carryAttributes(plan.earlier.get(), plan.at.entryStatus, fd)) plan.way = writeWay::copyInPlace;
+  if (!temporary->close()) return fail(writeCause::failedWrite, plan.at.entryText, errno);
+  if (plan.way == writeWay::copyInPlace && !finished.valid())
+    return fail(writeCause::failedWrite, plan.at.entryText, errno != 0 ? errno : EIO);
+  return true;
+}
+
+bool pendingWrite::steps::deliver() {
   switch (plan.way) {
     case writeWay::refused:
       return false;
-    case writeWay::kernelsOwn:
-    case writeWay::intoNode:
     case writeWay::inPlace:
-      return writeInPlace(plan, options, fromBody);
+    case writeWay::intoNode:
+    case writeWay::kernelsOwn:
+      return writeInPlace();
+    case writeWay::copyInPlace:
+      return deliverByCopy();
     case writeWay::byRename:
-      return writeByRename(plan, options, body);
+      break;
   }
+  const int error = temporary->renameOnto(name());
+  if (error == 0) {
+    finished = fileDescriptor();
+    if (options.syncToDisk && !syncFolder(folder())) return fail(writeCause::failedWrite, plan.at.entryText, errno);
+    return true;
+  }
+  // What only the rename can tell: a file system without rename, or a
+  // folder that now refuses the rename onto the earlier file.
+  if (plan.copyAllowed && finished.valid() &&
+      (renameUnsupported(error) || (plan.replacesFile && refusedByFolder(error))))
+    return deliverByCopy();
+  finished = fileDescriptor();
+  // A name that was free at the plan and refuses the rename now was taken
+  // meanwhile.
+  struct stat standing {};
+  if (!plan.replacesFile && refusedByFolder(error) &&
+      fstatat(folder(), name().c_str(), &standing, AT_SYMLINK_NOFOLLOW) == 0)
+    fail(writeCause::changed, plan.at.entryText, error);
+  else
+    fail(writeCause::notReplaced, plan.at.entryText, error);
+  (void)temporary->discard();
   return false;
 }
 
-bool wholeFileWritable(const std::string& path, const wholeFileOptions& options) {
-  return planWrite(path, options, false).way != writeWay::refused;
+// Written straight into the file the plan names: the earlier file, checked
+// to be the one planned and truncated; a device or FIFO; the new file made
+// at its name where nothing stood; or, past the kernel's own links, what the
+// kernel opens. A failure can leave it partly written.
+bool pendingWrite::steps::writeInPlace() {
+  const bool made = plan.way != writeWay::kernelsOwn && !plan.at.exists();
+  fileDescriptor file;
+  if (plan.way == writeWay::kernelsOwn) {
+    file = fileDescriptor(openat(folder(), name().c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0666));
+  } else if (made) {
+    file = fileDescriptor(
+        openat(folder(), name().c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0666));
+  } else {
+    file = openPlannedEntry(plan, O_WRONLY);
+    if (file.valid() && plan.replacesFile && ftruncate(file.get(), 0) != 0)
+      return fail(writeCause::failedWrite, plan.at.entryText, errno);
+  }
+  if (!file.valid()) {
+    const int error = errno;
+    if (plan.way == writeWay::kernelsOwn) return fail(writeCause::notWritable, plan.at.entryText, error);
+    if (made && error != EEXIST) return fail(writeCause::noNewFile, plan.at.entryText, error);
+    return fail(writeCause::changed, plan.at.entryText, error);
+  }
+  int error = writeBody(file.get(), body);
+  if (error == 0 && options.syncToDisk && !synced(file.get())) error = errno;
+  if (!file.closeNow() && error == 0) error = errno;
+  if (error == 0 && made && options.syncToDisk && !syncFolder(folder())) error = errno;
+  if (error == 0) return true;
+  // A file made here and not finished goes, where the folder lets it.
+  if (made) (void)unlinkat(folder(), name().c_str(), 0);
+  return fail(writeCause::failedWrite, plan.at.entryText, error);
+}
+
+// The finished hidden file copied into the earlier file (or, where nothing
+// stood, into a file made at the name), and then removed. The copy begins
+// only once nothing can stop it half-way but the machine: the hidden file
+// goes first where the folder lets it go while it is open (a folder frozen
+// since the plan fails here, the earlier file untouched), the room is taken
+// ahead, and signals wait until it is done. Where a FUSE daemon cannot let
+// an open file go, it goes after the copy.
+bool pendingWrite::steps::deliverByCopy() {
+  bool removed = temporary->discard();
+  if (!removed && refusedByFolder(temporary->removalError()))
+    return fail(writeCause::notRemoved, hiddenName(), temporary->removalError());
+  const bool made = !plan.replacesFile;
+  fileDescriptor file =
+      made ? fileDescriptor(openat(folder(), name().c_str(),
+                                   O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0666))
+           : openPlannedEntry(plan, O_WRONLY);
+  if (!file.valid()) {
+    const int error = errno;
+    return fail(made && error != EEXIST ? writeCause::noNewFile : writeCause::changed, plan.at.entryText, error);
+  }
+  struct stat source {};
+  struct stat target {};
+  int error = 0;
+  if (fstat(finished.get(), &source) != 0 || fstat(file.get(), &target) != 0) error = errno;
+  if (error == 0 && !roomFor(file.get(), source.st_size, target.st_size)) error = errno;
+  if (error == 0) {
+    const signalsHeld held;
+    // Written over the earlier bytes and cut to length at the end, so that
+    // the blocks taken ahead are kept.
+    if (!copyFile(finished.get(), file.get()) || ftruncate(file.get(), source.st_size) != 0) error = errno;
+  }
+  if (error == 0 && options.syncToDisk && !synced(file.get())) error = errno;
+  if (!file.closeNow() && error == 0) error = errno;
+  if (error == 0 && made && options.syncToDisk && !syncFolder(folder())) error = errno;
+  finished = fileDescriptor();
+  if (error != 0) {
+    if (made) (void)unlinkat(folder(), name().c_str(), 0);
+    (void)temporary->discard();
+    return fail(writeCause::failedWrite, plan.at.entryText, error);
+  }
+  if (!removed && !temporary->discard()) return fail(writeCause::notRemoved, hiddenName(), temporary->removalError());
+  return true;
+}
+
+pendingWrite::pendingWrite(std::string path, const wholeFileOptions& options, fileBody body)
+    : state(std::make_unique<steps>()) {
+  state->path = std::move(path);
+  state->options = options;
+  state->body = std::move(body);
+}
+
+pendingWrite::~pendingWrite() = default;
+
+bool pendingWrite::prepare() { return state->prepare(); }
+
+bool pendingWrite::deliver() { return state->deliver(); }
+
+bool pendingWrite::writesAtDelivery() const {
+  const writeWay way = state->plan.way;
+  return way == writeWay::inPlace || way == writeWay::intoNode || way == writeWay::kernelsOwn;
+}
+
+const writeFailure& pendingWrite::failure() const { return state->failure; }
+
+writeOutcome writeWholeFile(const std::string& path, const wholeFileOptions& options, const fileBody& body) {
+  pendingWrite write(path, options, body);
+  writeOutcome outcome;
+  outcome.written = write.prepare() && write.deliver();
+  if (!outcome.written) outcome.failure = write.failure();
+  return outcome;
 }

@@ -4,6 +4,7 @@
 
 #include "io/fileDescriptor.h"
 #include "io/pathResolution.h"
+#include "io/writeFailure.h"
 
 // What stands at the path when the new file is put there.
 enum class linkHandling {
@@ -26,14 +27,18 @@ struct wholeFileOptions {
   bool syncToDisk = true;
 };
 
-// How a file will be written.
+// How a file will be written (docs/outputs.md tells when each is taken).
 enum class writeWay {
-  // It cannot be written.
   refused,
-  // A new file beside it, renamed onto the name once it is whole.
+  // Made whole in a hidden file beside the name, then renamed onto it.
   byRename,
-  // The earlier file truncated and written, or, in a folder that lets no
-  // file be renamed or removed (append-only), the new file made at its name.
+  // Made whole in a hidden file beside the name, then copied into the
+  // earlier file: the folder takes a new file but not the rename onto this
+  // one.
+  copyInPlace,
+  // No hidden file can be made (a folder that takes no new file): the
+  // earlier file truncated and written, or, in an append-only folder, the new
+  // file made at its name.
   inPlace,
   // A device or a FIFO, written into.
   intoNode,
@@ -47,17 +52,22 @@ struct writePlan {
   pathLanding at;
   // An earlier regular file stands at the name.
   bool replacesFile = false;
-  // Where a refusal met only at the rename, or an attribute that the new
-  // file would not take, may still send the finished file in place.
-  bool inPlaceAllowed = false;
+  // Whether a refusal that only the write meets (a rename or an attribute
+  // refused) may still deliver the finished file by copy.
+  bool copyAllowed = false;
   // The earlier file, open for reading its attributes (by rename only).
   fileDescriptor earlier;
+  // Why it is refused.
+  writeFailure failure;
 };
 
-// Plans the write of the path from its folder and what stands at its name,
-// without writing anything. `readEarlier` opens the earlier file for its
-// attributes, waiting as an open for writing would where another process
+// Plans the write from the folder the path led to and what stands at its
+// name, without writing anything. `readEarlier` opens the earlier file for
+// its attributes, waiting as an open for writing would where another process
 // holds a lease on it; a check made long before the write needs it not.
+writePlan planWrite(pathLanding at, const wholeFileOptions& options, bool readEarlier);
+
+// The path resolved (see resolveForWriting), then planned.
 writePlan planWrite(const std::string& path, const wholeFileOptions& options, bool readEarlier);
 
 // The earlier file as the plan found it, opened again with `flags`: its own

@@ -108,17 +108,20 @@ stackReal<float> readXMD(const std::string& path, std::vector<std::string>& name
   return image2Stack(images.data(), static_cast<int32_t>(images.size()));
 }
 
-void writeXMD(const std::vector<std::string>& rows, const std::string& base) {
+void writeXMD(const std::vector<std::string>& rows, std::ostream& out) {
   static const char* const header[] = {"# XMIPP_STAR_1 * ", "# ",       "data_noname", "loop_",  " _image",
                                        " _shiftX",          " _shiftY", " _anglePsi",  " _flip", " _maxCC"};
+  // A stream that fails ignores the rest and fails the write.
+  for (const char* line : header) out << line << '\n';
+  for (const std::string& row : rows) out << row << '\n';
+}
+
+void writeXMD(const std::vector<std::string>& rows, const std::string& base) {
   const std::string fileName = base + "_alignment.xmd";
   // The table appears only once it is whole, so its lines need no flushing
-  // one by one; a stream that fails ignores the rest and fails the write.
-  const auto writeLines = [&rows](std::ostream& out) {
-    for (const char* line : header) out << line << '\n';
-    for (const std::string& row : rows) out << row << '\n';
-  };
-  // A table that cannot be written is reported instead of being lost.
-  if (!writeWholeFile(fileName, wholeFileOptions(), writeLines))
-    throw baseException("Error: Unable to write XMD file of " + printablePath(fileName) + "!");
+  // one by one; a table that cannot be written is reported instead of being
+  // lost.
+  const writeOutcome outcome =
+      writeWholeFile(fileName, wholeFileOptions(), [&rows](std::ostream& out) { writeXMD(rows, out); });
+  if (!outcome) throw baseException(unableToWrite("XMD", fileName, outcome.failure));
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -20,3 +21,7 @@ std::string listedFile(const std::string& name);
 // Writes the parameter table to base + "_alignment.xmd": the fixed ten-line
 // header, then the rows unchanged, each with a line feed.
 void writeXMD(const std::vector<std::string>& rows, const std::string& base);
+
+// The same lines into a stream, for a table written with other files as one
+// set (see fileSet).
+void writeXMD(const std::vector<std::string>& rows, std::ostream& out);

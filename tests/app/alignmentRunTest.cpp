@@ -86,9 +86,10 @@ struct printedCase {
   bool table;                        // -x True among the options
 };
 
-std::string placed(const std::string& text, const std::string& folder) {
-  const std::string::size_type at = text.find('@');
-  return at == std::string::npos ? text : text.substr(0, at) + folder + text.substr(at + 1);
+std::string placed(std::string text, const std::string& folder) {
+  for (std::string::size_type at = text.find('@'); at != std::string::npos; at = text.find('@', at + folder.size()))
+    text.replace(at, 1, folder);
+  return text;
 }
 
 // Every combination the run offers writes the reference and the aligned stack
@@ -271,7 +272,7 @@ TEST_F(alignmentRun, referenceAndTableAreTheOutputPathLessItsLastExtension) {
       {"aligned", {"here/aligned_alignment.xmd", "here/aligned_ref.mrcs", "here/aligned"}, ""},
       // The table and the reference would be od/_alignment.xmd and
       // od/_ref.mrcs, but the stack cannot be a folder: refused before the work.
-      {"od/", {}, "Error: Unable to write MRC file of od/!\n"},
+      {"od/", {}, "Error: Unable to write MRC file of od/! od is a folder.\n"},
       {"./aligned.mrcs", {"here/aligned_alignment.xmd", "here/aligned_ref.mrcs", "here/aligned.mrcs"}, ""},
       {"../run2/aligned.mrcs", {"run2/aligned_alignment.xmd", "run2/aligned_ref.mrcs", "run2/aligned.mrcs"}, ""},
       {"@/data/set1.2/out.mrcs",
@@ -359,7 +360,7 @@ TEST_F(alignmentRun, failuresStopBeforeTheTimeLine) {
       {"outputFolderMissing",
        {"-m", "DA", "-o", "@/none/out.mrcs"},
        {},
-       "Error: Unable to write MRC file of @/none/out_ref.mrcs!\n",
+       "Error: Unable to write MRC file of @/none/out_ref.mrcs! The folder @/none does not exist.\n",
        {}},
   };
   for (const failureCase& c : cases) {
@@ -408,13 +409,16 @@ TEST_F(alignmentRun, anOutputThatCannotBeWrittenIsRefusedBeforeTheWork) {
   std::filesystem::create_directory(folder / "box.mrcs");
   const std::vector<unwritableOutputCase> cases = {
       {"tableInMissingFolder", "@/none/out.mrcs", true, true,
-       "Error: Unable to write XMD file of @/none/out_alignment.xmd!\n"},
+       "Error: Unable to write XMD file of @/none/out_alignment.xmd! The folder @/none does not exist.\n"},
       {"referenceInMissingFolder", "@/none/out.mrcs", false, false,
-       "Error: Unable to write MRC file of @/none/out_ref.mrcs!\n"},
-      {"stackIsAFolder", "@/box.mrcs", true, true, "Error: Unable to write MRC file of @/box.mrcs!\n"},
-      {"stackEndsInASlash", "@/box.mrcs/", false, false, "Error: Unable to write MRC file of @/box.mrcs/!\n"},
+       "Error: Unable to write MRC file of @/none/out_ref.mrcs! The folder @/none does not exist.\n"},
+      {"stackIsAFolder", "@/box.mrcs", true, true,
+       "Error: Unable to write MRC file of @/box.mrcs! @/box.mrcs is a folder.\n"},
+      {"stackEndsInASlash", "@/box.mrcs/", false, false,
+       "Error: Unable to write MRC file of @/box.mrcs/! @/box.mrcs is a folder.\n"},
       {"tableNameTooLong", "@/" + std::string(245, 'n') + ".mrcs", true, false,
-       "Error: Unable to write XMD file of @/" + std::string(245, 'n') + "_alignment.xmd!\n"},
+       "Error: Unable to write XMD file of @/" + std::string(245, 'n') + "_alignment.xmd! @/" + std::string(245, 'n') +
+           "_alignment.xmd: File name too long.\n"},
   };
   const std::vector<std::string> before = folder.files();
   for (const unwritableOutputCase& c : cases) {

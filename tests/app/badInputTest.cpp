@@ -295,7 +295,7 @@ std::vector<badInputCase> runCases() {
       {"outputFolderMissing",
        command("good.mrcs", "absent/out.mrcs", "-m", "DA"),
        {},
-       "Error: Unable to write MRC file of absent/out_ref.mrcs!"},
+       "Error: Unable to write MRC file of absent/out_ref.mrcs! The folder absent does not exist."},
       // Empty values.
       {"emptyInput",
        command("", "out.mrcs", "-e", "LM"),
@@ -476,8 +476,9 @@ TEST(badInput, unreadableReferenceFile) {
 }
 
 // The aligned stack goes to a device that takes no byte, through a link
-// beside the input: its write fails, and the reference written before it
-// stays whole beside the link.
+// beside the input: its write fails, saying why, and the reference put at
+// its name before it (a device is written at its turn, after the files
+// before it are in place) stays whole beside the link.
 TEST(badInput, fullDeviceAsAlignedStack) {
   scratchFolder folder;
   writeInputs(folder);
@@ -486,7 +487,7 @@ TEST(badInput, fullDeviceAsAlignedStack) {
       runBinary(QORV_PROGRAM_PATH, {"-i", "good.mrcs", "-o", "full.mrcs", "-m", "DA"}, folder.path());
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.out, "Input path: good.mrcs\nOutput path: full.mrcs\n");
-  EXPECT_EQ(run.err, "Error: Unable to write MRC file of full.mrcs!\n");
+  EXPECT_EQ(run.err, "Error: Unable to write MRC file of full.mrcs! No space left on device.\n");
   const stackReal<float> ref = readStack(folder / "full_ref.mrcs");
   EXPECT_EQ(ref.shape[0], 1);
   EXPECT_EQ(ref.shape[1], side);
@@ -676,9 +677,10 @@ TEST(badInput, refusalsBeforeAnyWorkLeaveEveryFileAsItWas) {
 }
 
 // A run that cannot finish its writes (a full disk, made by the file-size
-// limit; or ended by the limit's signal): every output path holds the earlier
-// run's whole file or this run's, the outputs written before the failure are
-// this run's, and no temporary file is left.
+// limit; or ended by the limit's signal): the outputs are replaced as one
+// set, so every output path still holds the earlier run's whole file, the
+// table and the reference too when only the stack failed, and no temporary
+// file is left.
 TEST(badInput, aRunThatCannotFinishItsWritesLeavesEachOutputWhole) {
   const std::vector<std::string> outputs = {"out_alignment.xmd", "out_ref.mrcs", "out.mrcs"};
   const auto lm = [](const char* in) { return command(in, "out.mrcs", "-m", "LM", {"-wh", "3", "-x", "True"}); };
@@ -702,13 +704,15 @@ TEST(badInput, aRunThatCannotFinishItsWritesLeavesEachOutputWhole) {
     runLimits limits;
     int status;
     std::string err;
-    size_t newOutputs;  // how many of the outputs, in writing order, are this run's
   };
   // The stack takes 41 KiB, the table about 3 KiB, the reference 2 KiB.
   const std::vector<limitCase> cases = {
-      {"tableDoesNotFit", {1500, true, 0, {}}, 1, "Error: Unable to write XMD file of out_alignment.xmd!\n", 0},
-      {"stackDoesNotFit", {16384, true, 0, {}}, 1, "Error: Unable to write MRC file of out.mrcs!\n", 2},
-      {"endedByTheSizeSignal", {16384, false, 0, {}}, 128 + SIGXFSZ, "", 2},
+      {"tableDoesNotFit",
+       {1500, true, 0, {}},
+       1,
+       "Error: Unable to write XMD file of out_alignment.xmd! File too large.\n"},
+      {"stackDoesNotFit", {16384, true, 0, {}}, 1, "Error: Unable to write MRC file of out.mrcs! File too large.\n"},
+      {"endedByTheSizeSignal", {16384, false, 0, {}}, 128 + SIGXFSZ, ""},
   };
   for (const limitCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -721,7 +725,7 @@ TEST(badInput, aRunThatCannotFinishItsWritesLeavesEachOutputWhole) {
     for (size_t k = 0; k < outputs.size(); ++k) {
       SCOPED_TRACE(outputs[k]);
       const std::string now = readText(folder / outputs[k]);
-      EXPECT_EQ(now, k < c.newOutputs ? readText(unhindered / outputs[k]) : earlier.at(outputs[k]));
+      EXPECT_EQ(now, earlier.at(outputs[k]));
     }
     EXPECT_EQ(hiddenFiles(folder.path()), std::vector<std::string>());
   }
@@ -799,7 +803,7 @@ TEST(badInput, outputsThatAreLinksFifosFoldersOrProtectedFiles) {
   std::filesystem::create_directories(folder / "box.mrcs/inside");
   const capturedRun boxed = runBinary(QORV_PROGRAM_PATH, lm("box.mrcs"), folder.path());
   EXPECT_EQ(boxed.status, 1);
-  EXPECT_EQ(boxed.err, "Error: Unable to write MRC file of box.mrcs!\n");
+  EXPECT_EQ(boxed.err, "Error: Unable to write MRC file of box.mrcs! box.mrcs is a folder.\n");
   EXPECT_TRUE(std::filesystem::is_directory(folder / "box.mrcs/inside"));
   // Refused before the work: the reference before it is not written either.
   EXPECT_FALSE(std::filesystem::exists(folder / "box_ref.mrcs"));
@@ -818,7 +822,8 @@ TEST(badInput, outputsThatAreLinksFifosFoldersOrProtectedFiles) {
   ordinaryUser::handOver(folder.path());
   const capturedRun locked = runBinary(QORV_PROGRAM_PATH, lm("locked.mrcs"), folder.path(), "", ordinaryUser::limits());
   EXPECT_EQ(locked.status, 1);
-  EXPECT_EQ(locked.err, "Error: Unable to write MRC file of locked.mrcs!\n");
+  EXPECT_EQ(locked.err,
+            "Error: Unable to write MRC file of locked.mrcs! locked.mrcs cannot be written: Permission denied.\n");
   EXPECT_EQ(readText(folder / "locked.mrcs"), "earlier");
   EXPECT_EQ(hiddenFiles(folder.path()), std::vector<std::string>());
 }

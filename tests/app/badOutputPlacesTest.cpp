@@ -209,15 +209,36 @@ TEST(badInput, entriesPlantedByOthersInStickyFoldersAreLeftAlone) {
     std::vector<std::string> notMade;
   };
   const std::string stackMessage = "Error: Unable to write MRC file of ";
+  // The refusal names the entry, its owner and the folder.
+  const auto plantedBy = [](const std::string& what, const std::string& entry, const std::string& sticky) {
+    return "! The " + what + " " + entry + " belongs to user " + std::to_string(planter) +
+           " in the shared sticky folder " + sticky + ".\n";
+  };
   const std::vector<plantCase> refused = {
-      {"shared/planted.mrcs", false, stackMessage + "shared/planted.mrcs!\n", {}},
-      {"team/planted.mrcs", false, stackMessage + "team/planted.mrcs!\n", {}},
-      {"shared/file.mrcs", false, stackMessage + "shared/file.mrcs!\n", {}},
-      {"shared/fifo.mrcs", false, stackMessage + "shared/fifo.mrcs!\n", {}},
-      {"shared/r.mrcs", false, stackMessage + "shared/r_ref.mrcs!\n", {"shared/r.mrcs"}},
+      {"shared/planted.mrcs",
+       false,
+       stackMessage + "shared/planted.mrcs" + plantedBy("link", "shared/planted.mrcs", "shared"),
+       {}},
+      {"team/planted.mrcs",
+       false,
+       stackMessage + "team/planted.mrcs" + plantedBy("link", "team/planted.mrcs", "team"),
+       {}},
+      {"shared/file.mrcs",
+       false,
+       stackMessage + "shared/file.mrcs" + plantedBy("file", "shared/file.mrcs", "shared"),
+       {}},
+      {"shared/fifo.mrcs",
+       false,
+       stackMessage + "shared/fifo.mrcs" + plantedBy("file", "shared/fifo.mrcs", "shared"),
+       {}},
+      {"shared/r.mrcs",
+       false,
+       stackMessage + "shared/r_ref.mrcs" + plantedBy("link", "shared/r_ref.mrcs", "shared"),
+       {"shared/r.mrcs"}},
       {"shared/t.mrcs",
        true,
-       "Error: Unable to write XMD file of shared/t_alignment.xmd!\n",
+       "Error: Unable to write XMD file of shared/t_alignment.xmd" +
+           plantedBy("file", "shared/t_alignment.xmd", "shared"),
        {"shared/t_ref.mrcs", "shared/t.mrcs"}},
   };
   const std::map<std::string, struct stat> plantedBefore = {

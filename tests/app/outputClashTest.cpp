@@ -72,24 +72,27 @@ TEST_F(outputClash, sameFileByIdentityOrByNameInOneFolder) {
 
 TEST_F(outputClash, firstClashInWritingOrderIsReported) {
   const std::vector<runFile> inputs = {{"input", at("a.mrcs")}, {"starting reference", at("b.mrcs")}};
-  EXPECT_EQ(
-      thrownMessage([&] {
-        refuseClashingOutputs({{"final reference", at("x_ref.mrcs")}, {"aligned stack", at("soft.mrcs")}}, inputs);
-      }),
-      "Error: The aligned stack " + at("soft.mrcs") + " would replace the input " + at("a.mrcs") +
-          "! Use -h to see commandline instructions.\n");
   EXPECT_EQ(thrownMessage([&] {
-              refuseClashingOutputs({{"final reference", at("b.mrcs")}, {"aligned stack", at("b.mrcs")}}, inputs);
+              refuseClashingOutputs(
+                  resolveOutputs({{"final reference", at("x_ref.mrcs")}, {"aligned stack", at("soft.mrcs")}}), inputs);
+            }),
+            "Error: The aligned stack " + at("soft.mrcs") + " would replace the input " + at("a.mrcs") +
+                "! Use -h to see commandline instructions.\n");
+  EXPECT_EQ(thrownMessage([&] {
+              refuseClashingOutputs(
+                  resolveOutputs({{"final reference", at("b.mrcs")}, {"aligned stack", at("b.mrcs")}}), inputs);
             }),
             "Error: The final reference " + at("b.mrcs") + " would replace the starting reference " + at("b.mrcs") +
                 "! Use -h to see commandline instructions.\n");
   EXPECT_EQ(thrownMessage([&] {
-              refuseClashingOutputs({{"final reference", at("n.mrcs")}, {"aligned stack", at("./n.mrcs")}}, inputs);
+              refuseClashingOutputs(
+                  resolveOutputs({{"final reference", at("n.mrcs")}, {"aligned stack", at("./n.mrcs")}}), inputs);
             }),
             "Error: The final reference " + at("n.mrcs") + " and the aligned stack " + at("./n.mrcs") +
                 " would be one file! Use -h to see commandline instructions.\n");
   testing::internal::CaptureStderr();
-  refuseClashingOutputs({{"final reference", at("x_ref.mrcs")}, {"aligned stack", at("x.mrcs")}}, inputs);
+  refuseClashingOutputs(resolveOutputs({{"final reference", at("x_ref.mrcs")}, {"aligned stack", at("x.mrcs")}}),
+                        inputs);
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
 }
 

@@ -117,9 +117,11 @@ mode_t currentUmask() {
   return mask;
 }
 
-std::string writeMessage(const std::string& path) {
+// The write message of an output, with its cause as the second sentence.
+std::string writeMessage(const std::string& path, const std::string& cause = "") {
   const bool table = path.size() > 4 && path.compare(path.size() - 4, 4, ".xmd") == 0;
-  return std::string("Error: Unable to write ") + (table ? "XMD" : "MRC") + " file of " + path + "!\n";
+  return std::string("Error: Unable to write ") + (table ? "XMD" : "MRC") + " file of " + path + "!" +
+         (cause.empty() ? "" : " " + cause) + "\n";
 }
 
 // The attribute flags of a file or folder (FS_APPEND_FL, FS_IMMUTABLE_FL),
@@ -193,20 +195,24 @@ TEST(badInput, anAppendOnlyFolderGetsNewOutputsAndReplacedOnesInPlace) {
     }
 }
 
-// A folder frozen between an output's write and its rename (made immutable
-// by root, or read-only by its owner): that output fails with its write
-// message, its earlier file stays byte for byte, the outputs before it are
-// this run's and the ones after it are not touched. The finished temporary
-// is what is left: the frozen folder lets it be neither renamed nor removed.
+// A folder frozen between the outputs' writes and the rename of one of them
+// (made immutable by root, or read-only by its owner): that output fails
+// with its write message, which names the hidden file left, its earlier file
+// stays byte for byte, the outputs before it are this run's and the ones
+// after it are not touched. The finished hidden files of that output and of
+// the ones after it are what is left: every output is whole beside its name
+// before the first is renamed, and the frozen folder lets them be neither
+// renamed nor removed.
 TEST(badInput, aFolderFrozenBeforeTheRenameFailsThatOutputAndKeepsTheEarlierFile) {
   struct freezeCase {
     const char* name;
     bool ordinary;
     std::string setting;  // what the shim does to the folder "kept"
+    std::string refusal;  // why the hidden file cannot go
   };
   const std::vector<freezeCase> freezes = {
-      {"made immutable by root", false, "QORV_SHIM_CHATTR=@:+i"},
-      {"made read-only by its owner", true, "QORV_SHIM_CHMOD=@:555"},
+      {"made immutable by root", false, "QORV_SHIM_CHATTR=@:+i", "Operation not permitted"},
+      {"made read-only by its owner", true, "QORV_SHIM_CHMOD=@:555", "Permission denied"},
   };
   for (const freezeCase& freeze : freezes)
     for (size_t frozen = 0; frozen < outputNames.size(); ++frozen) {
@@ -227,8 +233,17 @@ TEST(badInput, aFolderFrozenBeforeTheRenameFailsThatOutputAndKeepsTheEarlierFile
 
       const std::map<std::string, fileFacts> before = outputFacts(kept);
       const capturedRun run = runBinary(QORV_PROGRAM_PATH, lmRun("kept/out.mrcs"), folder.path(), "", limits);
+      // The hidden file of each output from the frozen one on.
+      std::map<std::string, std::string> left;
+      for (const std::string& hidden : hiddenFiles(kept))
+        for (const std::string& output : outputNames)
+          if (hidden.rfind("." + output + ".", 0) == 0 && hidden.size() == output.size() + 8) left[output] = hidden;
+      ASSERT_EQ(left.size(), outputNames.size() - frozen);
+      ASSERT_EQ(hiddenFiles(kept).size(), left.size());
       EXPECT_EQ(run.status, 1);
-      EXPECT_EQ(run.err, writeMessage("kept/" + name));
+      const std::string message = writeMessage("kept/" + name);
+      EXPECT_EQ(run.err, message.substr(0, message.size() - 1) + " The hidden file kept/" + left[name] +
+                             " could not be removed: " + freeze.refusal + ".\n");
       for (size_t k = 0; k < outputNames.size(); ++k) {
         SCOPED_TRACE(outputNames[k]);
         const fileFacts after = factsOf(kept + "/" + outputNames[k]);
@@ -242,20 +257,21 @@ TEST(badInput, aFolderFrozenBeforeTheRenameFailsThatOutputAndKeepsTheEarlierFile
         EXPECT_EQ(after.owner, earlier.owner);
         EXPECT_EQ(after.group, earlier.group);
       }
-      const std::vector<std::string> left = hiddenFiles(kept);
-      ASSERT_EQ(left.size(), 1u);
-      EXPECT_EQ(left[0].rfind("." + name + ".", 0), 0u) << left[0];
-      EXPECT_EQ(left[0].size(), name.size() + 8) << left[0];
-      EXPECT_TRUE(sameBytes(readText(kept + "/" + left[0]), unhindered().at(name)));
+      for (size_t k = frozen; k < outputNames.size(); ++k) {
+        SCOPED_TRACE(outputNames[k]);
+        ASSERT_EQ(left.count(outputNames[k]), 1u);
+        EXPECT_TRUE(sameBytes(readText(kept + "/" + left[outputNames[k]]), unhindered().at(outputNames[k])));
+      }
     }
 }
 
-// An ordinary user replacing outputs that a new file of its own could not
-// match: a group the user is not in (the new file would fall to the user's
-// own group with the same bits, moving read access from one group to
-// another), the same with an access list, and a group-writable file of
-// another owner. Each is rewritten in place and keeps its owner, group,
-// mode and list.
+// An ordinary user replacing outputs of a group the user is not in: a new
+// file of its own would fall to the user's own group with the same bits,
+// moving read access from one group to another, so each is rewritten in
+// place and keeps its owner, group, mode and list, the same with an access
+// list. A group-writable file of another owner, of the user's own group, is
+// replaced by rename: its group, mode and list are the new file's too, and
+// its owner becomes the user, as with editors that write by rename.
 TEST(badInput, anOrdinaryUsersReplacedOutputKeepsItsOwnerGroupModeAndAccessList) {
   if (!ordinaryUser::runningAsRoot()) GTEST_SKIP() << "not root: files of other owners and groups cannot be made";
   // u::rw-, u:65533:r--, g::r--, m::r--, o::---: a 0640 file one more user
@@ -271,11 +287,12 @@ TEST(badInput, anOrdinaryUsersReplacedOutputKeepsItsOwnerGroupModeAndAccessList)
     gid_t group;
     mode_t mode;
     bool withList;
+    bool inPlace;
   };
   const std::vector<ownerCase> cases = {
-      {"the user's file of a group the user is not in", nobody, webGroup, 0640, false},
-      {"the same with an access list", nobody, webGroup, 0640, true},
-      {"a group-writable file of another owner", otherUser, nobody, 0660, false},
+      {"the user's file of a group the user is not in", nobody, webGroup, 0640, false, true},
+      {"the same with an access list", nobody, webGroup, 0640, true, true},
+      {"a group-writable file of another owner", otherUser, nobody, 0660, false, false},
   };
   for (const ownerCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -296,7 +313,20 @@ TEST(badInput, anOrdinaryUsersReplacedOutputKeepsItsOwnerGroupModeAndAccessList)
     const capturedRun run = runBinary(QORV_PROGRAM_PATH, lmRun("out.mrcs"), folder.path(), "", runningAs(true));
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.err, "");
-    expectRewrittenInPlace(before, folder.path());
+    if (c.inPlace) {
+      expectRewrittenInPlace(before, folder.path());
+    } else {
+      for (const std::string& name : outputNames) {
+        SCOPED_TRACE(name);
+        const fileFacts after = factsOf(folder / name);
+        EXPECT_TRUE(sameBytes(after.bytes, unhindered().at(name)));
+        EXPECT_NE(after.inode, before.at(name).inode);
+        EXPECT_EQ(after.mode, c.mode);
+        EXPECT_EQ(after.owner, nobody);
+        EXPECT_EQ(after.group, c.group);
+        EXPECT_EQ(after.accessList, "(none)");
+      }
+    }
     EXPECT_EQ(hiddenFiles(folder.path()), std::vector<std::string>());
   }
 }
@@ -420,16 +450,20 @@ TEST(badInput, outputsThatCannotBeWrittenAreRefusedBeforeTheWork) {
     std::string output;
     bool table;
     std::string refused;  // the output named by the message
+    std::string cause;
     bool ordinary;
   };
   // 243 bytes: the stack's name has 248 and the reference's 252, but the
   // table's 257, past the 255 a file name may have.
   const std::string longName(243, 'a');
   const std::vector<refusedCase> cases = {
-      {"a folder that is not there", "nodir/al.mrcs", true, "nodir/al_alignment.xmd", false},
-      {"an output that is a folder", "sub/", true, "sub/", false},
-      {"a table name too long", longName + ".mrcs", true, longName + "_alignment.xmd", false},
-      {"the null device", "/dev/null", false, "/dev/null_ref.mrcs", true},
+      {"a folder that is not there", "nodir/al.mrcs", true, "nodir/al_alignment.xmd",
+       "The folder nodir does not exist.", false},
+      {"an output that is a folder", "sub/", true, "sub/", "sub is a folder.", false},
+      {"a table name too long", longName + ".mrcs", true, longName + "_alignment.xmd",
+       longName + "_alignment.xmd: File name too long.", false},
+      {"the null device", "/dev/null", false, "/dev/null_ref.mrcs",
+       "No file can be made in the folder /dev: Permission denied.", true},
   };
   for (const refusedCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -448,7 +482,7 @@ TEST(badInput, outputsThatCannotBeWrittenAreRefusedBeforeTheWork) {
     EXPECT_EQ(run.status, 1);
     // No "Estimated high-pass width" line: nothing of the work was done.
     EXPECT_EQ(run.out, "Input path: good.mrcs\nOutput path: " + c.output + "\n");
-    EXPECT_EQ(run.err, writeMessage(c.refused));
+    EXPECT_EQ(run.err, writeMessage(c.refused, c.cause));
     expectSameContents(contentsUnder(folder.path()), before);
     EXPECT_EQ(madeBesideTheNullDevice(), std::vector<std::string>());
   }

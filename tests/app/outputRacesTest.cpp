@@ -42,6 +42,8 @@ namespace fs = std::filesystem;
 // the user who plants entries in them.
 constexpr uid_t folderOwner = 65532;
 constexpr uid_t planter = 65533;
+// A group the ordinary user is not in.
+constexpr gid_t otherGroup = 33;
 
 // What the program prints before its work.
 std::string printedBefore(const std::string& out) {
@@ -219,8 +221,12 @@ enum class plantOutcome {
   // The run's own whole file is renamed over it: root may rename over
   // another user's entry in a sticky folder.
   replaced,
-  // The run fails with the reference's write message; the entry stays.
-  refused,
+  // Found where the reference is planned: the run fails with its write
+  // message, naming the entry, before any output is put at its name.
+  foundAtThePlan,
+  // Met by the rename: the run fails with the reference's write message
+  // after the table was put at its name; the entry stays.
+  metByTheRename,
 };
 
 // A moment in the run, named by the calls the shim waits for; "{folder}"
@@ -243,27 +249,28 @@ std::string withFolder(std::string text, const std::string& folder) {
 // shared sticky folder, at three moments of the run:
 //   - right after the writer looked the name up and found it free: this
 //     writer then reads the folder's flags (its fifth folder read: three
-//     outputs planned before the work, the table written, then the
-//     reference); a writer that goes back to the path after its lookup
-//     stats it there, the fourth stat of the name where a clash check that
-//     stats the paths has made three;
+//     outputs planned before the work, the table's plan at the write, then
+//     the reference's); a writer that goes back to the path after its
+//     lookup stats it there, the fourth stat of the name where a clash check
+//     that stats the paths has made three;
 //   - between the plan before the work and the reference's own lookup: the
-//     table's rename;
+//     table's lookup at the write (its second);
 //   - after the whole body, right before the rename.
 // Nothing is ever written through the planted entry: the private file and
 // the entry stay byte for byte with the same inode, mode and owner; root
 // renames its own whole file over the entry, an ordinary user, whom the
 // sticky folder lets replace no one's entry, fails with the write message;
-// an entry found at the lookup is refused whoever runs. No temporary file is
-// left, and a FIFO never holds the run.
+// an entry found at the lookup is refused whoever runs, and then no output
+// is put at its name. No temporary file is left, and a FIFO never holds the
+// run.
 TEST(badInput, entriesPlantedWhileAnOutputIsWrittenAreNeverWrittenThrough) {
   if (geteuid() != 0) GTEST_SKIP() << "not root: entries of other users cannot be planted";
   const std::vector<plantMoment> moments = {
       {"right after the lookup", "statx:{folder}:5", "stat:al_ref.mrcs:4", plantOutcome::replaced,
-       plantOutcome::refused},
-      {"between the plan and the lookup", "renameat:al_alignment.xmd", "", plantOutcome::refused,
-       plantOutcome::refused},
-      {"before the rename", "renameat:al_ref.mrcs", "", plantOutcome::replaced, plantOutcome::refused},
+       plantOutcome::metByTheRename},
+      {"between the plan and the lookup", "openat:al_alignment.xmd:2", "", plantOutcome::foundAtThePlan,
+       plantOutcome::foundAtThePlan},
+      {"before the rename", "renameat:al_ref.mrcs", "", plantOutcome::replaced, plantOutcome::metByTheRename},
   };
   for (const runner& who : runners)
     for (const sharedFolderCase& shared : sharedFolders)
@@ -287,7 +294,14 @@ TEST(badInput, entriesPlantedWhileAnOutputIsWrittenAreNeverWrittenThrough) {
           EXPECT_FALSE(present(folder / "stash/plant")) << "nothing was planted";
           expectUnchanged(folder / "home/private.txt", privateBefore);
           expectUnchanged(folder / "stash/kept", plantedBefore);
-          expectWritten(folder / shared.name + "/al_alignment.xmd", unhinderedTable(), who);
+          const std::string table = folder / shared.name + "/al_alignment.xmd";
+          if (expected == plantOutcome::foundAtThePlan) {
+            EXPECT_FALSE(present(table));
+          } else {
+            expectWritten(table, unhinderedTable(), who);
+          }
+          const std::string named = std::string(shared.name) + "/al_ref.mrcs";
+          const std::string planted = plant.kind == plantKind::link ? "link" : "file";
           if (expected == plantOutcome::replaced) {
             EXPECT_EQ(run.status, 0) << run.err;
             EXPECT_EQ(run.err, "");
@@ -296,7 +310,13 @@ TEST(badInput, entriesPlantedWhileAnOutputIsWrittenAreNeverWrittenThrough) {
           } else {
             EXPECT_EQ(run.status, 1);
             EXPECT_EQ(run.out, printedBefore(out));
-            EXPECT_EQ(run.err, "Error: Unable to write MRC file of " + std::string(shared.name) + "/al_ref.mrcs!\n");
+            EXPECT_EQ(run.err,
+                      "Error: Unable to write MRC file of " + named + "! " +
+                          (expected == plantOutcome::foundAtThePlan
+                               ? "The " + planted + " " + named + " belongs to user " + std::to_string(planter) +
+                                     " in the shared sticky folder " + shared.name + "."
+                               : named + " was changed by another process during the write.") +
+                          "\n");
             expectUnchanged(reference, plantedBefore);
             EXPECT_FALSE(present(folder / shared.name + "/al.mrcs"));
           }
@@ -308,11 +328,13 @@ TEST(badInput, entriesPlantedWhileAnOutputIsWrittenAreNeverWrittenThrough) {
 // finishes) right after this run looked the name up, and this run then fails
 // half-way through its stack (a full disk, made by the file-size limit): the
 // name holds the other run's whole file, never a partial one, whether it was
-// free or held this run's earlier stack at the lookup. This writer reads the
-// folder's flags right after the stack's lookup (its fourth folder read: two
-// outputs planned before the work, the reference written, then the stack); a
-// writer that goes back to the path stats it there, the third stat of the
-// name where a clash check that stats the paths has made two.
+// free or held this run's earlier stack at the lookup, and the reference,
+// made whole beside its name, is not put there, since the outputs are
+// replaced as one set. This writer reads the folder's flags right after the
+// stack's lookup (its fourth folder read: two outputs planned before the
+// work, the reference's plan at the write, then the stack's); a writer that
+// goes back to the path stats it there, the third stat of the name where a
+// clash check that stats the paths has made two.
 TEST(badInput, anotherRunsFileArrivingWhileThisRunFailsStaysWhole) {
   for (const runner& who : runners)
     for (const bool earlier : {false, true}) {
@@ -339,10 +361,14 @@ TEST(badInput, anotherRunsFileArrivingWhileThisRunFailsStaysWhole) {
       const capturedRun run = runBinary(QORV_PROGRAM_PATH, lmRun("runs/al.mrcs", false), folder.path(), "", limits);
       EXPECT_EQ(run.status, 1);
       EXPECT_EQ(run.out, printedBefore("runs/al.mrcs"));
-      EXPECT_EQ(run.err, "Error: Unable to write MRC file of runs/al.mrcs!\n");
+      EXPECT_EQ(run.err, "Error: Unable to write MRC file of runs/al.mrcs! File too large.\n");
       EXPECT_FALSE(present(folder / "others/al.mrcs")) << "nothing was renamed in";
       expectUnchanged(folder / "runs/al.mrcs", otherBefore);
-      expectWritten(folder / "runs/al_ref.mrcs", unhinderedReference(), who);
+      if (earlier) {
+        EXPECT_EQ(readText(folder / "runs/al_ref.mrcs"), "earlier reference");
+      } else {
+        EXPECT_FALSE(present(folder / "runs/al_ref.mrcs"));
+      }
       EXPECT_EQ(hiddenFiles(folder / "runs"), std::vector<std::string>());
     }
 }
@@ -374,11 +400,15 @@ TEST(badInput, folderLinksPlantedInStickyFoldersAreNotFollowed) {
       std::string output;
       std::string err;
     };
+    // The refusal names the link as the walk met it, its owner and folder.
+    const std::string byPlanter = " belongs to user " + std::to_string(planter) + " in the shared sticky folder ";
     const std::vector<refusedCase> refused = {
-        {"st/run1/al.mrcs", "Error: Unable to write XMD file of st/run1/al_alignment.xmd!\n"},
-        {"team/run1/al.mrcs", "Error: Unable to write XMD file of team/run1/al_alignment.xmd!\n"},
+        {"st/run1/al.mrcs",
+         "Error: Unable to write XMD file of st/run1/al_alignment.xmd! The link st/run1" + byPlanter + "st.\n"},
+        {"team/run1/al.mrcs",
+         "Error: Unable to write XMD file of team/run1/al_alignment.xmd! The link team/run1" + byPlanter + "team.\n"},
         // The table and the reference beside the link could be written.
-        {"mine.mrcs", "Error: Unable to write MRC file of mine.mrcs!\n"},
+        {"mine.mrcs", "Error: Unable to write MRC file of mine.mrcs! The link st/evil" + byPlanter + "st.\n"},
     };
     const std::vector<std::string> entriesBefore = folder.files();
     for (const refusedCase& c : refused) {
@@ -455,15 +485,15 @@ private:
 // reference's write message, and the private file, the planted entry and
 // the earlier file stay byte for byte with the same inode, mode and owner.
 // The cases:
-//   - a group member's file in a group folder, not sticky, which the
-//     ordinary user rewrites in place since a new file could not have that
-//     owner (root could give it any); the entry is planted as the plan asks
-//     whether the file may be written, after the lookup (the second such
-//     question: the first is the plan before the work);
+//   - the ordinary user's own file of a group the user is not in, in a
+//     group folder, which is rewritten in place since a new file could not
+//     have that group (root could give it any): the new contents are made
+//     whole beside it and copied in once the outputs are put at their
+//     names; the entry is planted right before, at the table's rename;
 //   - a new reference in an append-only sticky folder, made at its name
 //     since a temporary file could not be taken away again; the entry is
-//     planted right before that open (the sixth open of the name: three in
-//     the clash check, the plan before the work, the lookup).
+//     planted right before that open (the third open of the name: the
+//     lookup before the work, the lookup at the write).
 TEST(badInput, entriesPlantedBeforeAnInPlaceWriteAreNeverWrittenThrough) {
   if (geteuid() != 0) GTEST_SKIP() << "not root: entries of other users cannot be planted";
   struct inPlaceCase {
@@ -474,8 +504,8 @@ TEST(badInput, entriesPlantedBeforeAnInPlaceWriteAreNeverWrittenThrough) {
     std::string at;
   };
   const std::vector<inPlaceCase> cases = {
-      {"a group member's file", "group", true, false, "faccessat:al_ref.mrcs:2"},
-      {"a new file in an append-only folder", "st", false, true, "openat:al_ref.mrcs:6"},
+      {"the user's file of another group", "group", true, false, "renameat:al_alignment.xmd"},
+      {"a new file in an append-only folder", "st", false, true, "openat:al_ref.mrcs:3"},
   };
   for (const runner& who : runners)
     for (const inPlaceCase& c : cases)
@@ -488,8 +518,8 @@ TEST(badInput, entriesPlantedBeforeAnInPlaceWriteAreNeverWrittenThrough) {
         const std::string reference = folder / c.folder + "/al_ref.mrcs";
         entryState earlierBefore;
         if (!c.appendOnly) {
-          makeFile(reference, "earlier reference", planter, 0664);
-          ASSERT_EQ(chown(reference.c_str(), planter, ordinaryUser::group()), 0);
+          makeFile(reference, "earlier reference", who.user(), 0664);
+          ASSERT_EQ(chown(reference.c_str(), who.user(), otherGroup), 0);
           ASSERT_EQ(link(reference.c_str(), (folder / "stash/earlier").c_str()), 0);
           earlierBefore = stateOf(reference);
         }
@@ -505,7 +535,9 @@ TEST(badInput, entriesPlantedBeforeAnInPlaceWriteAreNeverWrittenThrough) {
         EXPECT_FALSE(present(folder / "stash/plant")) << "nothing was planted";
         EXPECT_EQ(run.status, 1);
         EXPECT_EQ(run.out, printedBefore(out));
-        EXPECT_EQ(run.err, "Error: Unable to write MRC file of " + std::string(c.folder) + "/al_ref.mrcs!\n");
+        const std::string named = std::string(c.folder) + "/al_ref.mrcs";
+        EXPECT_EQ(run.err, "Error: Unable to write MRC file of " + named + "! " + named +
+                               " was changed by another process during the write.\n");
         expectUnchanged(folder / "home/private.txt", privateBefore);
         expectUnchanged(folder / "stash/kept", plantedBefore);
         expectUnchanged(reference, plantedBefore);
@@ -595,7 +627,8 @@ private:
 // reason to write in place: the run waits for it to be given back and
 // replaces the file by rename, a new inode with the earlier mode and owner;
 // where the stack then fails half-way (a full disk, made by the file-size
-// limit), the earlier stack stays byte for byte.
+// limit), the earlier stack stays byte for byte, and the reference, made
+// whole beside its name, is not put there either.
 TEST(badInput, aLeaseOnTheEarlierStackIsWaitedForAndTheStackStaysWhole) {
   struct leaseCase {
     const char* name;
@@ -606,7 +639,7 @@ TEST(badInput, aLeaseOnTheEarlierStackIsWaitedForAndTheStackStaysWhole) {
   // The reference (17 KiB) fits the limit, the stack (97 KiB) does not.
   const std::vector<leaseCase> cases = {
       {"written", -1, 0, ""},
-      {"the stack fails half-way", 50000, 1, "Error: Unable to write MRC file of out.mrcs!\n"},
+      {"the stack fails half-way", 50000, 1, "Error: Unable to write MRC file of out.mrcs! File too large.\n"},
   };
   for (const runner& who : runners)
     for (const leaseCase& c : cases) {
@@ -626,8 +659,8 @@ TEST(badInput, aLeaseOnTheEarlierStackIsWaitedForAndTheStackStaysWhole) {
       EXPECT_EQ(run.status, c.status) << run.err;
       EXPECT_EQ(run.err, c.err);
       EXPECT_TRUE(lease.askedBack());
-      expectWritten(folder / "out_ref.mrcs", unhinderedReference(), who);
       if (c.status == 0) {
+        expectWritten(folder / "out_ref.mrcs", unhinderedReference(), who);
         const entryState now = stateOf(folder / "out.mrcs");
         expectWritten(folder / "out.mrcs", unhinderedStack(), who);
         EXPECT_NE(now.inode, before.inode);
@@ -635,6 +668,7 @@ TEST(badInput, aLeaseOnTheEarlierStackIsWaitedForAndTheStackStaysWhole) {
         EXPECT_EQ(now.group, before.group);
       } else {
         expectUnchanged(folder / "out.mrcs", before);
+        EXPECT_FALSE(present(folder / "out_ref.mrcs"));
       }
       EXPECT_EQ(hiddenFiles(folder.path()), std::vector<std::string>());
     }

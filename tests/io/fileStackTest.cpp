@@ -500,7 +500,7 @@ TEST_F(fileStackTest, pieceSetOnAnEmptyPathWritesNothing) {
   stack.append(at("in/a.mrc"));
   stack.append(std::string());
   EXPECT_EQ(thrownMessage([&] { stack.pieceSet(1, numbered(1, 2, 3)); }),
-            "Error: Unable to write MRC file of " + folderPath("work") + "!\n");
+            "Error: Unable to write MRC file of " + folderPath("work") + "! " + at("work") + " is a folder.\n");
   EXPECT_TRUE(entries(folder / "work").empty());
 }
 
@@ -671,7 +671,7 @@ TEST_F(fileStackTest, failedWriteOfAnAppendedImageLeavesNoFile) {
   const std::string message = thrownMessage([&] { stack.append(numbered(1, 2, 2), 1); });
   setrlimit(RLIMIT_FSIZE, &before);
   signal(SIGXFSZ, earlierDisposition);
-  EXPECT_EQ(message, "Error: Unable to write MRC file of " + aux + "0001219657.mrcs!\n");
+  EXPECT_EQ(message, "Error: Unable to write MRC file of " + aux + "0001219657.mrcs! File too large.\n");
   EXPECT_TRUE(entries(aux).empty());
   EXPECT_EQ(stack.count, 0);
   EXPECT_TRUE(stack.files.empty());

@@ -609,7 +609,8 @@ TEST_F(mrcTest, unopenablePathsAreReportedWithThePath) {
   EXPECT_EQ(errorOf([&] { m.read(missing); }), "Error: Unable to read MRC file of " + missing + "!\n");
 
   const std::string noFolder = at("noFolder/out.mrc");
-  EXPECT_EQ(errorOf([&] { m.write(noFolder); }), "Error: Unable to write MRC file of " + noFolder + "!\n");
+  EXPECT_EQ(errorOf([&] { m.write(noFolder); }),
+            "Error: Unable to write MRC file of " + noFolder + "! The folder " + at("noFolder") + " does not exist.\n");
 }
 
 // A carriage return kept from a list would move the cursor over the message.
@@ -622,8 +623,9 @@ TEST_F(mrcTest, readAndWriteMessagesShowControlBytesOfThePathEscaped) {
   cut.resize(500);
   const std::string truncated = put("cut\t\x01.mrc", cut);
   EXPECT_EQ(errorOf([&] { m.read(truncated); }), "Error: MRC file " + here + "cut\\t\\x01.mrc is truncated!\n");
-  EXPECT_EQ(errorOf([&] { m.write(at("noFolder\r/out.mrcs")); }),
-            "Error: Unable to write MRC file of " + here + "noFolder\\r/out.mrcs!\n");
+  EXPECT_EQ(errorOf([&] { m.write(at("noFolder\r/out.mrcs")); }), "Error: Unable to write MRC file of " + here +
+                                                                      "noFolder\\r/out.mrcs! The folder " + here +
+                                                                      "noFolder\\r does not exist.\n");
 }
 
 TEST_F(mrcTest, failedWriteIsReportedNotPassedAsSuccess) {
@@ -632,7 +634,8 @@ TEST_F(mrcTest, failedWriteIsReportedNotPassedAsSuccess) {
   for (const sizeInt cols : {sizeInt(4), sizeInt(1) << 20}) {
     SCOPED_TRACE(cols);
     mrcFile m(stackReal<float>(1, 2, cols));
-    EXPECT_EQ(errorOf([&] { m.write("/dev/full"); }), "Error: Unable to write MRC file of /dev/full!\n");
+    EXPECT_EQ(errorOf([&] { m.write("/dev/full"); }),
+              "Error: Unable to write MRC file of /dev/full! No space left on device.\n");
   }
 }
 

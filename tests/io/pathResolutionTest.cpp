@@ -94,6 +94,36 @@ TEST_F(pathResolution, linksAreFollowedInEveryComponent) {
   }
 }
 
+// A refusal carries why, and the entry as the walk met it: spelt as the path
+// and the links on the way lead there, so that a message can name what the
+// user can find.
+TEST_F(pathResolution, aRefusalNamesTheEntryAsTheWalkMetIt) {
+  struct refusalCase {
+    std::string path;
+    writeCause cause;
+    std::string entry;
+    int error;
+  };
+  const std::vector<refusalCase> cases = {
+      {at("none/x.mrcs"), writeCause::missingFolder, at("none"), ENOENT},
+      {at("absolute.mrcs"), writeCause::missingFolder, "/absent", ENOENT},
+      {at("file.mrcs/x.mrcs"), writeCause::notAFolder, at("file.mrcs"), ENOTDIR},
+      {at("toFile.mrcs/x.mrcs"), writeCause::notAFolder, at("file.mrcs"), ENOTDIR},
+      {at("folderLink/up.mrcs/x.mrcs"), writeCause::missingFolder, at("sub/../target.mrcs"), ENOENT},
+      {at("sub/"), writeCause::isFolder, at("sub"), EISDIR},
+      {at("loopA"), writeCause::unreachable, at("loopA"), ELOOP},
+      {at(std::string(256, 'n')), writeCause::unreachable, at(std::string(256, 'n')), ENAMETOOLONG},
+  };
+  for (const refusalCase& c : cases) {
+    SCOPED_TRACE(c.path);
+    const pathLanding landing = resolveForWriting(c.path, true);
+    ASSERT_EQ(landing.kind, landingKind::refused);
+    EXPECT_EQ(landing.failure.cause, c.cause);
+    EXPECT_EQ(landing.failure.entry, c.entry);
+    EXPECT_EQ(landing.failure.error, c.error);
+  }
+}
+
 TEST_F(pathResolution, withoutFollowingTheLastLinkItIsTheEntry) {
   const pathLanding link = resolveForWriting(at("folderLink/../toFile.mrcs"), false);
   ASSERT_EQ(link.kind, landingKind::entry);

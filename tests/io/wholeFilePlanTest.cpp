@@ -55,7 +55,7 @@ TEST(wholeFilePlanHelper, DISABLED_writesAsItsEnvironmentSays) {
   const char* report = std::getenv(reportVariable);
   if (path == nullptr || sync == nullptr || report == nullptr) GTEST_SKIP() << "started without a write to make";
   int bodyRuns = 0;
-  const bool written =
+  const writeOutcome written =
       writeWholeFile(path, {linkHandling::followLinks, std::string(sync) == "1"}, [&bodyRuns](std::ostream& out) {
         ++bodyRuns;
         for (size_t k = 0; k < later.size(); k += 1000) out.write(&later[k], 1000);

@@ -228,7 +228,7 @@ TEST_F(wholeFileTest, signalsTheProcessHandlesItselfStayItsOwn) {
   const int status = inChild([&] {
     signal(SIGUSR1, SIG_IGN);
     signal(SIGUSR2, countSignal);
-    const bool written = writeWholeFile(at("out.mrcs"), wholeFileOptions(), [&](std::ostream& out) {
+    const writeOutcome written = writeWholeFile(at("out.mrcs"), wholeFileOptions(), [&](std::ostream& out) {
       out.write(later.data(), 150000);
       raise(SIGUSR1);
       raise(SIGUSR2);
@@ -271,7 +271,7 @@ TEST_F(wholeFileTest, aReplacedFileKeepsItsBitsAndANewOneTakesTheUmask) {
   EXPECT_TRUE(writeWholeFile(at("out.mrcs"), wholeFileOptions(), writing(later)));
   EXPECT_EQ(permissions("out.mrcs"), 0640u);
   const mode_t mask = umask(027);
-  const bool made = writeWholeFile(at("new.mrcs"), wholeFileOptions(), writing(later));
+  const writeOutcome made = writeWholeFile(at("new.mrcs"), wholeFileOptions(), writing(later));
   umask(mask);
   EXPECT_TRUE(made);
   EXPECT_EQ(permissions("new.mrcs"), 0640u);
@@ -350,7 +350,7 @@ TEST_F(wholeFileTest, aFifoIsWrittenInPlace) {
   ASSERT_EQ(mkfifo(at("pipe").c_str(), 0600), 0);
   std::string received;
   std::thread reader([&] { received = contents("pipe"); });
-  const bool written = writeWholeFile(at("pipe"), wholeFileOptions(), writing(later));
+  const writeOutcome written = writeWholeFile(at("pipe"), wholeFileOptions(), writing(later));
   reader.join();
   EXPECT_TRUE(written);
   EXPECT_EQ(received, later);

@@ -270,10 +270,16 @@ TEST_F(xmdTest, writtenTableReadsBackAsNoImages) {
 
 TEST_F(xmdTest, tableThatCannotBeCreatedIsReported) {
   fs::create_directory(at("taken_alignment.xmd"));  // a folder where the table should go
-  const std::string bases[] = {at("no/such/folder/out"), at("taken")};
-  for (const std::string& base : bases)
-    EXPECT_EQ(thrownMessage([&] { writeXMD({"row"}, base); }),
-              "Error: Unable to write XMD file of " + base + "_alignment.xmd!\n");
+  struct refusedCase {
+    std::string base, cause;
+  };
+  const std::vector<refusedCase> cases = {
+      {at("no/such/folder/out"), "The folder " + at("no") + " does not exist."},
+      {at("taken"), at("taken_alignment.xmd") + " is a folder."},
+  };
+  for (const refusedCase& c : cases)
+    EXPECT_EQ(thrownMessage([&] { writeXMD({"row"}, c.base); }),
+              "Error: Unable to write XMD file of " + c.base + "_alignment.xmd! " + c.cause + "\n");
 }
 
 TEST_F(xmdTest, tableThatCannotBeWrittenIsReported) {
@@ -281,7 +287,7 @@ TEST_F(xmdTest, tableThatCannotBeWrittenIsReported) {
   // The table's name leads to a device on which every write fails.
   fs::create_symlink("/dev/full", at("full_alignment.xmd"));
   EXPECT_EQ(thrownMessage([&] { writeXMD({}, at("full")); }),
-            "Error: Unable to write XMD file of " + at("full") + "_alignment.xmd!\n");
+            "Error: Unable to write XMD file of " + at("full") + "_alignment.xmd! No space left on device.\n");
 }
 
 }  // namespace

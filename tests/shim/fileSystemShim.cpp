@@ -9,7 +9,11 @@
 //     control list attribute on a file fails;
 //   QORV_SHIM_SIGNAL_IN_HIDDEN_WRITE  a signal number raised once, right
 //     after the first write into a file whose name begins with "." (the
-//     temporary file of a whole-file write);
+//     temporary file of a whole-file write), or "signal:name" for a file
+//     whose name begins with "." and that name (".name.");
+//   QORV_SHIM_UNLINK_OPEN  an errno value with which removing a file that
+//     the process still holds open fails, as a FUSE daemon that hides such
+//     a file by renaming it fails where it has no rename;
 //   QORV_SHIM_FSYNC_FILE, QORV_SHIM_FSYNC_FOLDER  an errno value with which
 //     fsync of a regular file, or of a folder, fails (EIO of a failing disk,
 //     EINVAL of a file system that cannot sync a folder).
@@ -29,6 +33,8 @@
 // second call in the same form, counted on its own: the action still runs
 // once, before whichever of the two comes first, so that one setting meets
 // the same moment in writers that make different calls there.
+// QORV_SHIM_COUNT, in the same form without a count, names calls that are
+// counted, the number written to the file QORV_SHIM_COUNT_FILE at exit.
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <linux/fs.h>
@@ -74,6 +80,50 @@ bool openFileName(int fd, char* name, size_t room) {
 bool hiddenFile(int fd) {
   char name[4096];
   return openFileName(fd, name, sizeof name) && name[0] == '.';
+}
+
+// A hidden file of the output `wanted`: ".wanted.XXXXXX".
+bool hiddenFileOf(int fd, const char* wanted) {
+  char name[4096];
+  if (!openFileName(fd, name, sizeof name) || name[0] != '.') return false;
+  const size_t length = std::strlen(wanted);
+  return std::strncmp(name + 1, wanted, length) == 0 && name[1 + length] == '.';
+}
+
+// Whether the entry `path` of the folder is a file this process holds open.
+bool heldOpen(int folder, const char* path) {
+  struct stat named {};
+  if (next<int (*)(int, const char*, struct stat*, int)>("fstatat")(folder, path, &named, AT_SYMLINK_NOFOLLOW) != 0 ||
+      !S_ISREG(named.st_mode))
+    return false;
+  for (int fd = 0; fd < 1024; ++fd) {
+    struct stat open {};
+    if (fstat(fd, &open) == 0 && open.st_dev == named.st_dev && open.st_ino == named.st_ino) return true;
+  }
+  return false;
+}
+
+// The counted calls.
+int countedCalls = 0;
+
+__attribute__((destructor)) void reportCount() {
+  const char* file = std::getenv("QORV_SHIM_COUNT_FILE");
+  if (file == nullptr || std::getenv("QORV_SHIM_COUNT") == nullptr) return;
+  if (FILE* out = std::fopen(file, "w")) {
+    std::fprintf(out, "%d\n", countedCalls);
+    std::fclose(out);
+  }
+}
+
+// Counts the call when QORV_SHIM_COUNT names it.
+void count(const char* function, const char* name) {
+  const char* wanted = std::getenv("QORV_SHIM_COUNT");
+  if (wanted == nullptr || name == nullptr) return;
+  const char* colon = std::strchr(wanted, ':');
+  if (colon == nullptr || std::strlen(function) != static_cast<size_t>(colon - wanted) ||
+      std::strncmp(wanted, function, static_cast<size_t>(colon - wanted)) != 0)
+    return;
+  if (std::strcmp(colon + 1, name) == 0) ++countedCalls;
 }
 
 bool signalRaised = false;
@@ -163,7 +213,9 @@ void seam(const char* function, const char* name) {
 }
 
 void seamOnPath(const char* function, const char* path) {
-  if (path != nullptr) seam(function, lastComponent(path));
+  if (path == nullptr) return;
+  count(function, lastComponent(path));
+  seam(function, lastComponent(path));
 }
 
 void seamOnDescriptor(const char* function, int fd) {
@@ -233,8 +285,11 @@ ssize_t write(int fd, const void* data, size_t size) {
   if (std::getenv("QORV_SHIM_AT") != nullptr && !seamDone && hiddenFile(fd)) seamOnDescriptor("write", fd);
   const ssize_t written = next<ssize_t (*)(int, const void*, size_t)>("write")(fd, data, size);
   const int writeError = errno;
+  const char* signalSetting = std::getenv("QORV_SHIM_SIGNAL_IN_HIDDEN_WRITE");
   const int signalNumber = failureOf("QORV_SHIM_SIGNAL_IN_HIDDEN_WRITE");
-  if (signalNumber != 0 && !signalRaised && written > 0 && hiddenFile(fd)) {
+  const char* ofOutput = signalSetting != nullptr ? std::strchr(signalSetting, ':') : nullptr;
+  if (signalNumber != 0 && !signalRaised && written > 0 &&
+      (ofOutput != nullptr ? hiddenFileOf(fd, ofOutput + 1) : hiddenFile(fd))) {
     signalRaised = true;
     raise(signalNumber);
   }
@@ -337,6 +392,11 @@ ssize_t readlinkat(int folder, const char* path, char* text, size_t room) {
 
 int unlinkat(int folder, const char* path, int flags) {
   seamOnPath("unlinkat", path);
+  const int error = failureOf("QORV_SHIM_UNLINK_OPEN");
+  if (error != 0 && (flags & AT_REMOVEDIR) == 0 && heldOpen(folder, path)) {
+    errno = error;
+    return -1;
+  }
   return next<int (*)(int, const char*, int)>("unlinkat")(folder, path, flags);
 }
 

@@ -56,4 +56,37 @@ bool runAs(body&& work) {
   return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
+// Two ordinary users of one group, as in a lab whose members share a
+// folder of that group: nobody and a second user, uid and gid 65532, each
+// with the shared group 3000 as its one supplementary group. Only root can
+// become them.
+constexpr uid_t secondUser = 65532;
+constexpr gid_t sharedGroup = 3000;
+
+// The user's own group: nobody's is 65534, the second user's 65532.
+inline gid_t ownGroup(uid_t member) { return static_cast<gid_t>(member); }
+
+// The limits of a program run as `member` (nobody or secondUser) in the
+// shared group (see runLimits).
+inline runLimits inSharedGroup(uid_t member, runLimits base = runLimits()) {
+  base.user = member;
+  base.group = ownGroup(member);
+  base.supplementaryGroups = {sharedGroup};
+  return base;
+}
+
+// Runs `work` in a child process as `member` in the shared group; true when
+// it returned true.
+template <typename body>
+bool runInSharedGroupAs(uid_t member, body&& work) {
+  const int status = inChild([member, &work] {
+    const gid_t groups[] = {sharedGroup};
+    if (setgroups(1, groups) != 0 || setresgid(ownGroup(member), ownGroup(member), ownGroup(member)) != 0 ||
+        setresuid(member, member, member) != 0)
+      _exit(126);
+    return work();
+  });
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
 }  // namespace ordinaryUser

@@ -10,6 +10,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -63,7 +64,17 @@ capturedRun runInProcess(const std::vector<std::string>& args) {
 
 capturedRun runBinary(const std::string& path, const std::vector<std::string>& args, const std::string& workingDir,
                       const std::string& stdoutFile, const runLimits& limits) {
-  argumentVector argv(path, args);
+  // Filtered runs start the launcher, which starts the program with the
+  // settings' calls answered by their errno. The launcher's own
+  // /proc/self/exe would name the launcher: the binary meant is this one.
+  const char* filter = std::getenv(syscallFilterVariable);
+  const bool filtered = filter != nullptr && *filter != '\0';
+  std::vector<std::string> launch;
+  if (filtered) {
+    launch = {filter, path == "/proc/self/exe" ? std::filesystem::read_symlink(path).string() : path};
+    launch.insert(launch.end(), args.begin(), args.end());
+  }
+  argumentVector argv(filtered ? QORV_SYSCALL_FILTER_PATH : path, filtered ? launch : args);
   int outFd = -1;
   int errFd = -1;
   const std::string outPath = tempFile(outFd);
@@ -71,8 +82,12 @@ capturedRun runBinary(const std::string& path, const std::vector<std::string>& a
 
   // Made before the fork: the child of a process with threads may only make
   // the calls that are safe in a signal handler.
-  // An entry of the limits replaces this process's entry of its name.
-  const auto setByLimits = [&limits](const std::string& entry) {
+  // An entry of the limits replaces this process's entry of its name. The
+  // filter's settings reach the launcher as its argument, not the program:
+  // a test binary re-executed by a test does not filter its own runs again.
+  const std::string filterEntry = std::string(syscallFilterVariable) + "=";
+  const auto setByLimits = [&limits, &filterEntry](const std::string& entry) {
+    if (entry.compare(0, filterEntry.size(), filterEntry) == 0) return true;
     for (const std::string& own : limits.environment)
       if (entry.compare(0, own.find('=') + 1, own, 0, own.find('=') + 1) == 0) return true;
     return false;
@@ -96,7 +111,8 @@ capturedRun runBinary(const std::string& path, const std::vector<std::string>& a
     const bool root = geteuid() == 0;
     if (limits.group >= 0 && (root || static_cast<gid_t>(limits.group) != getegid())) {
       const gid_t group = static_cast<gid_t>(limits.group);
-      if (setgroups(0, nullptr) != 0 || setresgid(group, group, group) != 0) _exit(126);
+      const std::vector<gid_t>& groups = limits.supplementaryGroups;
+      if (setgroups(groups.size(), groups.data()) != 0 || setresgid(group, group, group) != 0) _exit(126);
     }
     if (limits.user >= 0 && (root || static_cast<uid_t>(limits.user) != geteuid())) {
       const uid_t user = static_cast<uid_t>(limits.user);
@@ -115,7 +131,7 @@ capturedRun runBinary(const std::string& path, const std::vector<std::string>& a
     if (limits.ignoreFileSizeSignal) signal(SIGXFSZ, SIG_IGN);
     // A pending alarm is kept across exec.
     if (limits.alarmSeconds > 0) alarm(limits.alarmSeconds);
-    execve(path.c_str(), argv.pointers.data(), environmentPointers.data());
+    execve(argv.pointers[0], argv.pointers.data(), environmentPointers.data());
     _exit(127);
   }
   close(outFd);

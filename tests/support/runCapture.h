@@ -1,5 +1,7 @@
 #pragma once
 
+#include <sys/types.h>
+
 #include <string>
 #include <vector>
 
@@ -30,12 +32,22 @@ struct runLimits {
   // "NAME=value" entries added to the program's environment, a preloaded
   // library's settings say.
   std::vector<std::string> environment;
-  // The user and group the program runs as (negative: this process's), with
-  // no supplementary groups: a test run as root tries the rules that hold
-  // for an ordinary user by dropping to one.
+  // The user and group the program runs as (negative: this process's): a
+  // test run as root tries the rules that hold for an ordinary user by
+  // dropping to one.
   long long user = -1;
   long long group = -1;
+  // The supplementary groups the program gets when it drops to the group
+  // above; none when empty.
+  std::vector<gid_t> supplementaryGroups = {};
 };
+
+// Set in the test process to settings of the launcher of
+// tests/support/syscallFilter.cpp ("faccessat2=ENOSYS,statx=ENOSYS"), it
+// makes runBinary start every program through that launcher, as on an older
+// kernel or in a sandbox that lacks those calls. The program's environment
+// does not carry it.
+constexpr const char* syscallFilterVariable = "QORV_TEST_SYSCALL_FILTER";
 
 // Starts the program at path with args (no shell, standard input from
 // /dev/null, no core dump, this process's environment with the limits' own
