@@ -5,6 +5,7 @@
 
 #include "core/baseException.h"
 #include "core/correntropy.h"
+#include "io/imageName.h"
 #include "io/xmd.h"
 
 namespace {
@@ -25,8 +26,9 @@ std::string fixedText(double v) {
 }  // namespace
 
 std::string parameterRow(const std::string& name, const phi& p, float score) {
-  return name + fieldGap + fixedText(p.colShift) + fieldGap + fixedText(p.rowShift) + fieldGap + fixedText(p.angle) +
-         fieldGap + std::to_string(flipFlag) + fieldGap + fixedText(static_cast<double>(score)) + " ";
+  return imageNameField(name) + fieldGap + fixedText(p.colShift) + fieldGap + fixedText(p.rowShift) + fieldGap +
+         fixedText(p.angle) + fieldGap + std::to_string(flipFlag) + fieldGap + fixedText(static_cast<double>(score)) +
+         " ";
 }
 
 std::vector<std::string> parameterRows(const stackReal<float>& stack, const imageReal<float>& ref,

@@ -10,9 +10,11 @@
 #include "core/imageReal.h"
 #include "core/stackReal.h"
 
-// One row of the parameter table: the name, then the column shift, the row
-// shift, the angle, the flip flag 0 and the score, each field after five
-// blanks, the numbers in "%f" form, and one blank at the end.
+// One row of the parameter table: the name as its field (quoted where it
+// holds white space or a quote, imageNameField), then the column shift, the
+// row shift, the angle, the flip flag 0 and the score, each field after five
+// blanks, the numbers in "%f" form, and one blank at the end. A name that no
+// quoting keeps in one field is refused.
 std::string parameterRow(const std::string& name, const phi& p, float score);
 
 // Aligns every image of the stack to the reference once more, scores the

@@ -45,6 +45,28 @@ stackReal<float> readInput(const std::string& path, bool table, std::vector<std:
   throw baseException("Error: Unsupported file format! Only MRC or XMD files are supported.");
 }
 
+// A table row holds each name as one field, so a name that no quoting keeps
+// there is refused now, before the work, rather than when the rows are formed
+// after the alignment. The names of a stack differ only in their numbers, so
+// the message names its path; a list's names are its own lines, so the
+// message names the image.
+void refuseNamesNoRowHolds(const std::string& inputPath, bool list, const std::vector<std::string>& names) {
+  for (const std::string& name : names) {
+    const nameFieldFault fault = imageNameFieldFault(name);
+    if (fault == nameFieldFault::none) continue;
+    const std::string subject = list ? "Image " + printablePath(name) + " of the list " + printablePath(inputPath)
+                                     : "The input path " + printablePath(inputPath);
+    const std::string remedy =
+        list ? " Mend the list, or run without -x True." : " Rename the stack, or run without -x True.";
+    if (fault == nameFieldFault::lineBreak)
+      throw baseException("Error: " + subject + " holds a line break, which no row of the parameter table can hold!" +
+                          remedy);
+    throw baseException("Error: " + subject +
+                        " holds both a single and a double quote, which no row of the parameter table can quote!" +
+                        remedy);
+  }
+}
+
 // Every image, fine search off; MD with no inner cut and the per-image
 // threshold. Nothing is written.
 int runEstimation(const std::string& method, const stackReal<float>& stack) {
@@ -88,6 +110,7 @@ int runJob(const optionMap& options) {
     throw baseException("Error: The list " + printablePath(inputPath) +
                         " names no image! A list holds five header lines, then one line number@file.mrcs for each "
                         "image.");
+  if (table) refuseNamesNoRowHolds(inputPath, list, names);
   // One NaN or infinity would make every score and the reference NaN.
   requireFiniteImages(stack, inputPath, list ? names : std::vector<std::string>());
   if (!alignment) return runEstimation(options.at("-e"), stack);

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # From a fresh checkout: installs the build dependencies, builds both programs
-# and aligns the sample stack in data/ with Direct Alignment, writing the
-# results to out/. Only the two programs are built; tools/test.sh builds the
+# and aligns the sample stack in data/ with QORV's Direct Alignment, writing
+# the results to out/. Only the two programs are built; tools/test.sh builds the
 # tests and benchmarks.
 set -euo pipefail
 
@@ -12,7 +12,7 @@ TARGETS="QORVLARGE QORV" bash "$root/tools/build.sh" "$root/build-release"
 # Relative paths from the repository, as the README shows the command.
 cd "$root"
 mkdir -p out
-build-release/QORVLARGE -i data/sample.mrcs -o out/sample_aligned.mrcs -m DA -x True
+build-release/QORV -i data/sample.mrcs -o out/sample_aligned.mrcs -m DA -x True
 
 echo
 echo "Results in $root/out/:"

@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Installs the dependencies, checks the formatting (tools/checkFormat.sh), then
-# builds and tests both programs twice: in Release (build-release/) and in
-# Debug under AddressSanitizer and UndefinedBehaviorSanitizer (build-asan/).
-# Fails on a formatting diff, on any compiler or linker warning and on any
-# failed test. JOBS limits the parallel jobs.
+# builds and tests both programs twice: in Release (build-test/release/) and
+# in Debug under AddressSanitizer and UndefinedBehaviorSanitizer
+# (build-test/asan/). Fails on a formatting diff, on any compiler or linker
+# warning and on any failed test. JOBS limits the parallel jobs.
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -31,7 +31,9 @@ buildAndTest() {
   (cd "$buildDir" && ctest --output-on-failure --no-tests=error -j"$jobs")
 }
 
-buildAndTest "$root/build-release" -DCMAKE_BUILD_TYPE=Release
-buildAndTest "$root/build-asan" -DCMAKE_BUILD_TYPE=Debug -DQORV_SANITIZE=ON
+# Folders of its own, made afresh: the programs that tools/demo.sh and
+# tools/build.sh leave in build-release/ stay usable while the tests run.
+buildAndTest "$root/build-test/release" -DCMAKE_BUILD_TYPE=Release
+buildAndTest "$root/build-test/asan" -DCMAKE_BUILD_TYPE=Debug -DQORV_SANITIZE=ON
 
 echo "All tests passed in both builds."

@@ -57,6 +57,12 @@ TEST(parameterRowTest, fieldsFollowTheNameInTableOrder) {
   }
 }
 
+// The name goes in as its table field; the fields after it do not move.
+TEST(parameterRowTest, nameWithABlankIsQuoted) {
+  EXPECT_EQ(parameterRow("000001@in put.mrcs", rowCases[0].p, rowCases[0].score),
+            "'000001@in put.mrcs'" + rowCases[0].text);
+}
+
 const char* const tableHeader[] = {"# XMIPP_STAR_1 * ", "# ",       "data_noname", "loop_",  " _image",
                                    " _shiftX",          " _shiftY", " _anglePsi",  " _flip", " _maxCC"};
 

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "io/imageName.h"
 #include "io/xmd.h"
 #include "tests/support/scratchFolderTest.h"
 #include "tests/support/thrownMessage.h"
@@ -86,6 +87,56 @@ TEST(generateInfo, numbersBeyondSixDigitsKeepAllDigits) {
   ASSERT_EQ(names.size(), 1000000u);
   EXPECT_EQ(names[999998], "999999@s.mrc");
   EXPECT_EQ(names[999999], "1000000@s.mrc");
+}
+
+// A table field is read back by STAR readers, which split a row at white
+// space unless the field is quoted.
+TEST(imageNameField, quotesNamesWithWhiteSpaceOrAQuoteAndNoOther) {
+  const struct {
+    const char* why;
+    std::string name;
+    std::string field;
+  } cases[] = {
+      {"plain", "000001@in.mrcs", "000001@in.mrcs"},
+      {"other bytes kept as they are", "000001@d\\#;$_[]\x01\x7f\xce\xb2.mrcs",
+       "000001@d\\#;$_[]\x01\x7f\xce\xb2.mrcs"},
+      {"blank", "000001@my run/in put.mrcs", "'000001@my run/in put.mrcs'"},
+      {"tab", "000001@in\tput.mrcs", "'000001@in\tput.mrcs'"},
+      {"vertical tab", "000001@in\vput.mrcs", "'000001@in\vput.mrcs'"},
+      {"form feed", "000001@in\fput.mrcs", "'000001@in\fput.mrcs'"},
+      {"double quote", "000001@\"in\".mrcs", "'000001@\"in\".mrcs'"},
+      {"single quote", "000001@it's.mrcs", "\"000001@it's.mrcs\""},
+      {"single quote and blank", "000001@it's in.mrcs", "\"000001@it's in.mrcs\""},
+      // A list line keeps the blanks around its parts.
+      {"list line with blanks", "  3@in.mrcs ", "'  3@in.mrcs '"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.why);
+    EXPECT_EQ(imageNameFieldFault(c.name), nameFieldFault::none);
+    EXPECT_EQ(imageNameField(c.name), c.field);
+  }
+}
+
+TEST(imageNameField, refusesNamesNoQuotingKeepsInOneField) {
+  const struct {
+    std::string name;
+    nameFieldFault fault;
+    std::string err;
+  } cases[] = {
+      {"000001@in\nput.mrcs", nameFieldFault::lineBreak,
+       "Error: The image name 000001@in\\nput.mrcs cannot be one field of a table row!\n"},
+      {"1@in.mrcs\r", nameFieldFault::lineBreak,
+       "Error: The image name 1@in.mrcs\\r cannot be one field of a table row!\n"},
+      {"000001@it's \"x\".mrcs", nameFieldFault::bothQuotes,
+       "Error: The image name 000001@it's \"x\".mrcs cannot be one field of a table row!\n"},
+      {"000001@'\r\"", nameFieldFault::lineBreak,
+       "Error: The image name 000001@'\\r\" cannot be one field of a table row!\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.err);
+    EXPECT_EQ(imageNameFieldFault(c.name), c.fault);
+    EXPECT_EQ(thrownMessage([&c] { imageNameField(c.name); }), c.err);
+  }
 }
 
 TEST_F(xmdTest, readsNamedImagesInListOrder) {
