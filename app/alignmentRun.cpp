@@ -234,7 +234,8 @@ int runAlignment(const optionMap& options, stackReal<float>& stack, const std::v
   if (stack.count() <= 0) throw baseException("Error: The input holds no image to align!");
   // Nothing is written before the end, so a run that would overwrite its own
   // input would only show it when the input is already lost.
-  std::vector<runOutput> outputs = resolveOutputs(runOutputs(job));
+  const std::vector<runFile> files = runOutputs(job);
+  std::vector<runOutput> outputs = resolveOutputs(files);
   refuseClashingOutputs(outputs, runInputs(options, job));
 
   chosen.readGiven(options, parameters);
@@ -256,21 +257,24 @@ int runAlignment(const optionMap& options, stackReal<float>& stack, const std::v
 
   // The outputs replace the earlier run's as one set: all are made whole
   // before the first is put at its name.
+  // The files are in writing order: the table when asked, the reference,
+  // the stack.
   fileSet written;
-  const std::vector<runFile> files = runOutputs(job);
   std::vector<std::string> rows;
   if (job.table) {
     rows = parameterRows(unaligned, ref, method, names);
     unaligned = stackReal<float>();
-    written.add(files[0].path, "XMD", [&rows](std::ostream& out) { writeXMD(rows, out); });
+    written.add(files.front().path, kindOf(files.front()), [&rows](std::ostream& out) { writeXMD(rows, out); });
   }
+  const runFile& referenceOutput = files[files.size() - 2];
   mrcFile referenceFile;
   referenceFile.setData(image2Stack(ref));
-  written.add(files[files.size() - 2].path, "MRC", [&referenceFile](std::ostream& out) { referenceFile.write(out); });
+  written.add(referenceOutput.path, kindOf(referenceOutput),
+              [&referenceFile](std::ostream& out) { referenceFile.write(out); });
   // The stack is handed to the writer, not copied: nothing reads it after this.
   mrcFile stackFile;
   stackFile.setData(std::move(stack));
-  written.add(files.back().path, "MRC", [&stackFile](std::ostream& out) { stackFile.write(out); });
+  written.add(files.back().path, kindOf(files.back()), [&stackFile](std::ostream& out) { stackFile.write(out); });
   written.write();
 
   const int64_t end = cpuMicroseconds();

@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <functional>
 #include <optional>
 #include <streambuf>
 #include <string>
@@ -190,6 +191,7 @@ struct pendingWrite::steps {
 
   bool prepare();
   bool deliver();
+  bool writeInto(const std::function<int(int fd)>& contents);
   bool writeInPlace();
   bool deliverByCopy();
 };
@@ -222,12 +224,13 @@ bool pendingWrite::steps::prepare() {
   // Kept open so that the finished file can be copied in place, should
   // that be the way it has to go.
   if (plan.copyAllowed) finished = readableCopy(fd);
+  const int unreadable = finished.valid() ? 0 : errno;
   // After the writing, which would clear set-user-ID bits and capabilities.
   // An attribute refused sends the finished file in place.
   if (carrying && !carryAttributes(plan.earlier.get(), plan.at.entryStatus, fd)) plan.way = writeWay::copyInPlace;
   if (!temporary->close()) return fail(writeCause::failedWrite, plan.at.entryText, errno);
   if (plan.way == writeWay::copyInPlace && !finished.valid())
-    return fail(writeCause::failedWrite, plan.at.entryText, errno != 0 ? errno : EIO);
+    return fail(writeCause::failedWrite, plan.at.entryText, unreadable);
   return true;
 }
 
@@ -268,11 +271,13 @@ bool pendingWrite::steps::deliver() {
   return false;
 }
 
-// Written straight into the file the plan names: the earlier file, checked
-// to be the one planned and truncated; a device or FIFO; the new file made
-// at its name where nothing stood; or, past the kernel's own links, what the
-// kernel opens. A failure can leave it partly written.
-bool pendingWrite::steps::writeInPlace() {
+// The file the plan names, filled by `contents` (which gives the errno of a
+// failure, 0 when all went well), synced and closed: the earlier file,
+// checked to be the one planned; a device or FIFO; the new file made at its
+// name where nothing stood; or, past the kernel's own links, what the kernel
+// opens. A failure can leave it partly written; a file made here and not
+// finished goes, where the folder lets it.
+bool pendingWrite::steps::writeInto(const std::function<int(int fd)>& contents) {
   const bool made = plan.way != writeWay::kernelsOwn && !plan.at.exists();
   fileDescriptor file;
   if (plan.way == writeWay::kernelsOwn) {
@@ -282,8 +287,6 @@ bool pendingWrite::steps::writeInPlace() {
         openat(folder(), name().c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0666));
   } else {
     file = openPlannedEntry(plan, O_WRONLY);
-    if (file.valid() && plan.replacesFile && ftruncate(file.get(), 0) != 0)
-      return fail(writeCause::failedWrite, plan.at.entryText, errno);
   }
   if (!file.valid()) {
     const int error = errno;
@@ -291,14 +294,21 @@ bool pendingWrite::steps::writeInPlace() {
     if (made && error != EEXIST) return fail(writeCause::noNewFile, plan.at.entryText, error);
     return fail(writeCause::changed, plan.at.entryText, error);
   }
-  int error = writeBody(file.get(), body);
+  int error = contents(file.get());
   if (error == 0 && options.syncToDisk && !synced(file.get())) error = errno;
   if (!file.closeNow() && error == 0) error = errno;
   if (error == 0 && made && options.syncToDisk && !syncFolder(folder())) error = errno;
   if (error == 0) return true;
-  // A file made here and not finished goes, where the folder lets it.
   if (made) (void)unlinkat(folder(), name().c_str(), 0);
   return fail(writeCause::failedWrite, plan.at.entryText, error);
+}
+
+// The body written straight into the file, an earlier one truncated first.
+bool pendingWrite::steps::writeInPlace() {
+  return writeInto([this](int fd) {
+    if (plan.replacesFile && ftruncate(fd, 0) != 0) return errno;
+    return writeBody(fd, body);
+  });
 }
 
 // The finished hidden file copied into the earlier file (or, where nothing
@@ -309,37 +319,24 @@ bool pendingWrite::steps::writeInPlace() {
 // ahead, and signals wait until it is done. Where a FUSE daemon cannot let
 // an open file go, it goes after the copy.
 bool pendingWrite::steps::deliverByCopy() {
-  bool removed = temporary->discard();
+  const bool removed = temporary->discard();
   if (!removed && refusedByFolder(temporary->removalError()))
     return fail(writeCause::notRemoved, hiddenName(), temporary->removalError());
-  const bool made = !plan.replacesFile;
-  fileDescriptor file =
-      made ? fileDescriptor(openat(folder(), name().c_str(),
-                                   O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0666))
-           : openPlannedEntry(plan, O_WRONLY);
-  if (!file.valid()) {
-    const int error = errno;
-    return fail(made && error != EEXIST ? writeCause::noNewFile : writeCause::changed, plan.at.entryText, error);
-  }
-  struct stat source {};
-  struct stat target {};
-  int error = 0;
-  if (fstat(finished.get(), &source) != 0 || fstat(file.get(), &target) != 0) error = errno;
-  if (error == 0 && !roomFor(file.get(), source.st_size, target.st_size)) error = errno;
-  if (error == 0) {
+  const bool written = writeInto([this](int fd) {
+    struct stat source {};
+    struct stat target {};
+    if (fstat(finished.get(), &source) != 0 || fstat(fd, &target) != 0) return errno;
+    if (!roomFor(fd, source.st_size, target.st_size)) return errno;
     const signalsHeld held;
     // Written over the earlier bytes and cut to length at the end, so that
     // the blocks taken ahead are kept.
-    if (!copyFile(finished.get(), file.get()) || ftruncate(file.get(), source.st_size) != 0) error = errno;
-  }
-  if (error == 0 && options.syncToDisk && !synced(file.get())) error = errno;
-  if (!file.closeNow() && error == 0) error = errno;
-  if (error == 0 && made && options.syncToDisk && !syncFolder(folder())) error = errno;
+    if (!copyFile(finished.get(), fd) || ftruncate(fd, source.st_size) != 0) return errno;
+    return 0;
+  });
   finished = fileDescriptor();
-  if (error != 0) {
-    if (made) (void)unlinkat(folder(), name().c_str(), 0);
+  if (!written) {
     (void)temporary->discard();
-    return fail(writeCause::failedWrite, plan.at.entryText, error);
+    return false;
   }
   if (!removed && !temporary->discard()) return fail(writeCause::notRemoved, hiddenName(), temporary->removalError());
   return true;

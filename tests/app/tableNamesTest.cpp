@@ -66,6 +66,15 @@ protected:
     std::filesystem::create_directory(folder / "out");
   }
 
+  // The images written to `stack`; the input is that stack, or a list of
+  // the lines given that names its images.
+  std::string placeInput(const std::string& stack, const std::vector<std::string>& listed) const {
+    writeStack(images, folder / stack);
+    if (listed.empty()) return stack;
+    writeImageList(folder / "in.xmd", listed);
+    return "in.xmd";
+  }
+
   // Runs the program in the scratch folder.
   capturedRun run(const std::vector<std::string>& args) const {
     return runBinary(QORV_PROGRAM_PATH, args, folder.path());
@@ -98,12 +107,7 @@ TEST_F(tableNames, namesWithWhiteSpaceOrAQuoteReadBackAsOneField) {
   };
   for (const quotedCase& c : cases) {
     SCOPED_TRACE(c.why);
-    writeStack(images, folder / c.stack);
-    std::string in = c.stack;
-    if (!c.listed.empty()) {
-      in = "in.xmd";
-      writeImageList(folder / in, c.listed);
-    }
+    const std::string in = placeInput(c.stack, c.listed);
     const capturedRun done = run({"-i", in, "-o", "out/named.mrcs", "-m", "DA", "-x", "True"});
     ASSERT_EQ(done.status, 0) << done.err;
     EXPECT_EQ(done.err, "");
@@ -164,12 +168,7 @@ TEST_F(tableNames, namesNoQuotingKeepsInOneFieldAreRefusedBeforeTheWork) {
   };
   for (const refusedCase& c : cases) {
     SCOPED_TRACE(c.why);
-    writeStack(images, folder / c.stack);
-    std::string in = c.stack;
-    if (!c.listed.empty()) {
-      in = "in.xmd";
-      writeImageList(folder / in, c.listed);
-    }
+    const std::string in = placeInput(c.stack, c.listed);
     std::vector<std::string> args = {"-i", in, "-o", "out/named.mrcs"};
     args.insert(args.end(), c.options.begin(), c.options.end());
     const capturedRun refused = run(args);
